@@ -1,0 +1,1 @@
+#include "screen/text_screen.h"
