@@ -1,0 +1,33 @@
+// The one seam between the programs and the platform: where keys come from,
+// where the screen grid is shown, and the bell. A real terminal, the
+// resident relay and the tests each fill in this table; everything above it
+// is plain procedures on a TextScreen.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/text_screen.h"
+
+// KeyCode: 0 no key, 1..255 a character code (code page 437), -1..-255 minus
+// the scan code of a key without a character.
+using KeyCode = std::int16_t;
+
+// What the PC BIOS reports for one key press.
+struct KeyEvent {
+  std::uint8_t character = 0;  // 0 for keys without a character
+  std::uint8_t scanCode = 0;
+  std::uint8_t shiftState = 0;  // bit 0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt, 7 Insert toggle
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+struct Console {
+  void* context = nullptr;
+  // Blocks until a key arrives. End of input or a terminal error reads as Esc.
+  KeyEvent (*readKey)(void* context) = nullptr;
+  // True when a key is waiting (never blocks).
+  bool (*keyWaiting)(void* context) = nullptr;
+  // Shows the grid and its cursor: only what changed since the last call.
+  void (*present)(void* context, const TextScreen& screen) = nullptr;
+  // One tone of the terminal bell.
+  void (*bell)(void* context) = nullptr;
+};
