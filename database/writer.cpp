@@ -30,3 +30,12 @@ bool WriteSortRecord(Database& database, SortPosition position, WordNumber wordN
   PutI16(bytes, static_cast<std::int16_t>(wordNumber));
   return WriteAt(database.sortOrder, SortRecordPosition(position), bytes, sizeof bytes);
 }
+
+std::string ReservedWord(int index) {
+  switch (index) {
+    case 0: return std::string(1, '\0');
+    case 1: return std::string(2, '\0');
+    case 2: return std::string(254, '\xFF');
+    default: return std::string(255, '\xFF');
+  }
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 #include <string_view>
 
@@ -20,3 +21,8 @@ std::vector<std::uint8_t> EncodeEntry(std::string_view word, std::span<const Wor
 bool AppendEntry(Database& database, std::span<const std::uint8_t> entry, std::uint32_t& dataPosition);
 bool WriteIndexRecord(Database& database, WordNumber wordNumber, const IndexRecord& record);
 bool WriteSortRecord(Database& database, SortPosition position, WordNumber wordNumber);
+
+// The texts of the four reserved records, at SortPositions 1, 2,
+// SortCount - 1 and SortCount: the first two sort below and the last two
+// above every word that can be looked up or added.
+std::string ReservedWord(int index);

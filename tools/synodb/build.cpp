@@ -62,15 +62,6 @@ std::string TempDirectory(const std::string& directory) {
 
 }  // namespace
 
-std::string ReservedWord(int index) {
-  switch (index) {
-    case 0: return std::string(1, '\0');
-    case 1: return std::string(2, '\0');
-    case 2: return std::string(254, '\xFF');
-    default: return std::string(255, '\xFF');
-  }
-}
-
 bool BuildDatabase(std::string_view text, const std::string& directory, std::string& error) {
   std::map<std::string, Word> words;  // byte order, as the SortOrder file wants
   int lineNumber = 0;

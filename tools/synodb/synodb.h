@@ -23,7 +23,3 @@ std::vector<std::string> CheckDatabase(const std::string& directory);
 // The database as text in the build format (live words only, in order).
 std::string DumpDatabase(const std::string& directory);
 
-// The texts of the four reserved records, at SortPositions 1, 2,
-// SortCount - 1 and SortCount: the first two sort below and the last two
-// above every word that can be looked up or added.
-std::string ReservedWord(int index);
