@@ -244,3 +244,73 @@ TEST_F(Browse, FindShowsTheWordBelowWhenNotFoundAndEscTakesTheTypedWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window rules for every list the editor can hold (up to 127): the
+// marked synonym is always on screen, the window never runs past the end
+// of the list, and the marked one is the fifth line wherever it can be.
+TEST(ListWindow, HoldsForEveryCountAndSelection) {
+  for (int count = 0; count <= 127; ++count) {
+    for (int selected = 1; selected <= std::max(count, 1); ++selected) {
+      int first = FirstListed(selected, count);
+      int lines = std::min(8, count);
+      EXPECT_GE(first, 1) << count << " " << selected;
+      if (count == 0) continue;
+      EXPECT_LE(first + lines - 1, count) << count << " " << selected;
+      EXPECT_GE(selected, first) << count << " " << selected;
+      EXPECT_LE(selected, first + lines - 1) << count << " " << selected;
+      if (selected >= 5 && selected <= count - 3) {
+        EXPECT_EQ(selected - first, 4) << count << " " << selected;
+      }
+    }
+  }
+}
+
+TEST(ListWindow, CounterLine) {
+  EXPECT_EQ(CounterText(1, 0), "(  1 of  0 )");
+  EXPECT_EQ(CounterText(2, 3), "(  2 of  3 )");
+  EXPECT_EQ(CounterText(10, 12), "( 10 of 12 )");
+  EXPECT_EQ(CounterText(100, 127), "( 100 of 127 )");
+}
+
+// A word with 127 synonyms, the most an entry can hold: the counter reaches
+// three digits and a shorter counter leaves nothing of a longer one behind.
+TEST(ListWindow, HundredAndTwentySevenSynonyms) {
+  std::string line = "m:";  // a one-letter word leaves room for 127 links
+  for (int i = 1; i <= 127; ++i) line += (i > 1 ? ", s" : " s") + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i);
+  EditorSession session{line + "\n"};
+  DatabaseFiles before = ReadDatabaseFiles(session.dir);
+  session.Run("m\r\x1b[F\x1b[A\x1b[H\x1b[F");
+  std::size_t found = 2;
+  const TextScreen& atEnd = session.After(found + 1);
+  EXPECT_EQ(Cells(atEnd, 23, 15, 15), "( 127 of 127 ) ");
+  EXPECT_EQ(Cells(atEnd, 19, 13, 6), "» s127");
+  EXPECT_EQ(Cells(atEnd, 12, 15, 4), "s120");
+  const TextScreen& above = session.After(found + 2);
+  EXPECT_EQ(Cells(above, 23, 15, 15), "( 126 of 127 ) ");
+  EXPECT_EQ(Cells(above, 18, 13, 6), "» s126");
+  const TextScreen& home = session.After(found + 3);
+  EXPECT_EQ(Cells(home, 23, 15, 15), "(  1 of 127 )  ");
+  EXPECT_TRUE(AllAttribute(home, 23, 15, 14, kWindowAttribute));
+  EXPECT_EQ(Cells(home, 12, 13, 6), "» s001");
+  EXPECT_EQ(Cells(home, 19, 15, 4), "s008");
+  EXPECT_EQ(Cells(session.Shown(), 23, 15, 15), "( 127 of 127 ) ");
+  EXPECT_EQ(ReadDatabaseFiles(session.dir), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A synonym longer than its 27-character slot is looked up by its whole
+// text: the slot text alone would land on a shorter word it begins with.
+TEST(LookUpMarked, FindsASynonymLongerThanItsSlot) {
+  EditorSession session{"long: abcdefghijklmnopqrstuvwxyzabc\n"
+                        "abcdefghijklmnopqrstuvwxyzabc: zebra\n"
+                        "abcdefghijklmnopqrstuvwxyza: yak\n"};
+  session.Run("long\r\r");
+  EXPECT_EQ(Cells(session.Shown(), 12, 15, 5), "zebra");
+}
+
+}  // namespace
