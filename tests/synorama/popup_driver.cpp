@@ -107,3 +107,31 @@ std::string AttributePart(const TextScreen& screen, int row, int left, int right
   }
   return text;
 }
+
+namespace {
+std::string TrimRight(std::string text, std::string_view drop) {
+  while (!text.empty() && drop.find(text.back()) != std::string_view::npos) text.pop_back();
+  return text;
+}
+}  // namespace
+
+ListView ReadList(const TextScreen& screen) {
+  ListView view;
+  view.head = TrimRight(RowPart(screen, 8, 14, 44), "_ ");
+  for (int row = 11; row <= 18; ++row) view.lines.push_back(TrimRight(RowPart(screen, row, 15, 41), " "));
+  while (!view.lines.empty() && view.lines.back().empty()) view.lines.pop_back();
+  for (int row = 8; row <= 20; ++row)
+    if (At(screen, row, 13).character == 0xAF) view.markerRow = row;
+  view.counter = RowPart(screen, 21, 17, 26);
+  return view;
+}
+
+std::string Entry(std::string_view head, int count, std::string_view prefix) {
+  std::string line = std::string(head) + ":";
+  for (int i = 1; i <= count; ++i) {
+    char number[12];
+    std::snprintf(number, sizeof number, "%02d", i);
+    line += (i > 1 ? ", " : " ") + std::string(prefix) + number;
+  }
+  return line + "\n";
+}

@@ -62,3 +62,15 @@ struct PopupDriver {
 std::string RowPart(const TextScreen& screen, int row, int left, int right);
 // Attributes of a row part as two hex digits each, blank-separated.
 std::string AttributePart(const TextScreen& screen, int row, int left, int right);
+
+// The results window as a test reads it.
+struct ListView {
+  std::string head;                   // row 8 from column 14, trailing underscores and blanks dropped
+  std::vector<std::string> lines;     // rows 11-18 from column 15, trimmed; empty lines dropped at the end
+  int markerRow = 0;                  // the row of » in column 13, 0 when none
+  std::string counter;                // row 21, columns 17-26
+};
+ListView ReadList(const TextScreen& screen);
+
+// "head: prefix01, prefix02, ..." with `count` synonyms.
+std::string Entry(std::string_view head, int count, std::string_view prefix);
