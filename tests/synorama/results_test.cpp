@@ -141,6 +141,26 @@ TEST_F(Results, BackTrackToAPlaceOutsideTheFileDoesNothing) {
   EXPECT_EQ(driver.console.frames[1].cells, driver.console.frames[0].cells);
 }
 
+TEST(BackTrack, TheFirstBackTrackGoesToTheStartPosition) {
+  // Until a key sets it, back track goes to SortPosition 4128, stepping
+  // forward over a deleted word there (no direction has been set yet).
+  auto word = [](int n) {  // in alphabetical order of n
+    std::string text = "w";
+    for (int divisor = 26 * 26; divisor > 0; divisor /= 26) text += static_cast<char>('a' + n / divisor % 26);
+    return text;
+  };
+  std::string thesaurus;
+  for (int n = 1; n <= 4200; ++n) thesaurus += word(n) + ":\n";  // at SortPosition n + 2
+  PopupDriver driver(thesaurus);
+  driver.ShowScreen({word(10)}, 1, 5);
+  driver.PopUp("B\x1b");
+  EXPECT_EQ(ReadList(driver.LastFrame()).head, word(4126));
+  MarkDeleted(driver.dir, 4128);
+  driver.program.lookup.backTrackPosition = 4128;
+  driver.PopUp("B\x1b");
+  EXPECT_EQ(ReadList(driver.LastFrame()).head, word(4127));
+}
+
 TEST_F(Results, KeysThatLeaveTheResults) {
   struct {
     KeyEvent key;
