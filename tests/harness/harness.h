@@ -7,9 +7,11 @@
 //   PtyProgram: a built program started under a pseudo-terminal of a given
 //   size, its output fed into a VirtualTerminal. SendKeys types bytes;
 //   WaitSettled returns once the program is waiting for input with nothing
-//   left to draw: every process of its session asleep without a timeout,
-//   no input unread and no output for a short idle window, with a generous
-//   overall deadline. No sleeps tuned to a machine.
+//   left to draw: every process of its session asleep in poll, select,
+//   read or wait without a timeout, no input unread and no output for a
+//   short idle window, with a generous overall deadline. No sleeps tuned
+//   to a machine. (A program that waits on anything else, a thread's
+//   futex for one, never counts as settled.)
 //
 //   A scenario: a table of keys and the rows expected after them.
 //     PtyProgram p;

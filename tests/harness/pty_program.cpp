@@ -56,7 +56,7 @@ bool Reap(PtyProgram& p) {
   return true;
 }
 
-// The process's state letter, parent and session from /proc/pid/stat.
+// The process's state letter and session from /proc/pid/stat.
 bool ReadStat(const std::string& pid, char& state, long& session) {
   std::ifstream in("/proc/" + pid + "/stat");
   std::string line;
@@ -69,21 +69,28 @@ bool ReadStat(const std::string& pid, char& state, long& session) {
   return static_cast<bool>(fields);
 }
 
-// A process asleep in poll, ppoll, select or pselect with a timeout will
-// wake by itself (a lone Esc waiting for the rest of a sequence): not idle.
-bool WaitsWithTimeout(const std::string& pid) {
+// Whether a sleeping process waits for input (or for a child) and nothing
+// else: asleep in poll, ppoll, select or pselect without a timeout (a lone
+// Esc waiting for the rest of a sequence has one), read, epoll_wait, wait4,
+// pause or sigsuspend. When /proc/pid/syscall cannot be read here, the
+// sleeping state alone decides.
+bool WaitsForInput(const std::string& pid) {
   std::ifstream in("/proc/" + pid + "/syscall");
   std::string number;
-  if (!(in >> number)) return false;  // not readable here: go by the state alone
+  if (!(in >> number)) return true;
+  if (number == "running") return false;
   std::vector<std::string> args(6);
   for (auto& arg : args) in >> arg;
   auto value = [](const std::string& text) { return std::strtoull(text.c_str(), nullptr, 0); };
-  long call = std::strtol(number.c_str(), nullptr, 10);
-  if (call == 7) return static_cast<int>(static_cast<std::uint32_t>(value(args[2]))) >= 0;  // poll(fds, n, ms): -1 waits for ever
-  if (call == 271) return value(args[2]) != 0;                        // ppoll(fds, n, timespec*, ...)
-  if (call == 23) return value(args[4]) != 0;                         // select(..., timeval*)
-  if (call == 270) return value(args[4]) != 0;                        // pselect6(..., timespec*, ...)
-  return false;
+  switch (std::strtol(number.c_str(), nullptr, 10)) {
+    case 7: return static_cast<int>(static_cast<std::uint32_t>(value(args[2]))) < 0;  // poll(fds, n, ms)
+    case 271: return value(args[2]) == 0;                                              // ppoll(fds, n, timespec*)
+    case 23: case 270: return value(args[4]) == 0;                                     // select, pselect6
+    case 232: case 281: return static_cast<int>(static_cast<std::uint32_t>(value(args[3]))) < 0;  // epoll_wait
+    case 441: return value(args[4]) == 0;                                               // epoll_pwait2
+    case 0: case 61: case 34: case 130: return true;  // read, wait4, pause, rt_sigsuspend
+    default: return false;
+  }
 }
 
 bool SessionIdle(const PtyProgram& p) {
@@ -91,19 +98,22 @@ bool SessionIdle(const PtyProgram& p) {
   if (ioctl(p.slave, FIONREAD, &unread) == 0 && unread > 0) return false;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return true;
-  bool idle = true;
+  bool idle = true, leaderSeen = false;
+  std::string leader = std::to_string(p.pid);
   while (dirent* entry = readdir(proc)) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     char state = 0;
     long session = 0;
     if (!ReadStat(entry->d_name, state, session) || session != p.pid) continue;
-    if (state == 'R' || state == 'D' || (state == 'S' && WaitsWithTimeout(entry->d_name))) {
+    if (leader == entry->d_name) leaderSeen = true;
+    bool waiting = state == 'T' || state == 't' || state == 'Z' || (state == 'S' && WaitsForInput(entry->d_name));
+    if (!waiting) {
       idle = false;
       break;
     }
   }
   closedir(proc);
-  return idle;
+  return idle && leaderSeen;  // before setsid the program is not in its session yet
 }
 
 }  // namespace
