@@ -5,15 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 #include "tools/wordnet/wordnet_source.h"
 
 namespace {
@@ -42,18 +40,11 @@ constexpr const char* kPreamble = "  1 This software and database is being provi
 class FakeWordNet : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/wordnet_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     for (const char* name : {"data.noun", "data.verb", "data.adj", "data.adv"}) Write(name, kPreamble);
     for (const char* name : {"index.sense", "noun.exc", "verb.exc", "adj.exc", "adv.exc", "common", "rare"})
       Write(name, "");
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { WriteFileText(dir + "/" + name, text); }
   void WriteData(const std::string& name, const std::vector<std::string>& synsets) {
     std::string text = kPreamble;
     for (const std::string& synset : synsets) text += synset;
@@ -75,7 +66,8 @@ class FakeWordNet : public testing::Test {
     return result;
   }
 
-  std::string dir;
+  TempDir temp;
+  std::string dir = temp.path.substr(0, temp.path.size() - 1);
 };
 
 std::vector<std::string> Keys(const Synonyms& synonyms) {
@@ -314,24 +306,25 @@ TEST_F(FakeWordNet, MissingOrDamagedFilesAreReportedByName) {
   EXPECT_THAT(error, testing::HasSubstr("absent"));
 }
 
-int RunProgram(const std::string& arguments) {
-  const char* bin = std::getenv("SYNORAMA_BIN");
-  std::string command = std::string(bin ? bin : ".") + "/wordnet_thesaurus " + arguments + " 2>/dev/null";
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int RunGenerator(const std::vector<std::string>& arguments) {
+  return RunProgram(ProgramDirectoryOfBuild() + "wordnet_thesaurus", arguments).status;
 }
 
 TEST_F(FakeWordNet, ProgramWritesTheFileAndFailsPlainly) {
   WriteData("data.adj", {Synset(10, 'a', {"happy", "glad"})});
   std::string out = dir + "/out.txt";
-  std::string lists = " --list " + dir + "/common --list " + dir + "/rare ";
-  EXPECT_EQ(RunProgram("--wordnet " + dir + lists + out), 0);
+  std::vector<std::string> sources = {"--wordnet", dir, "--list", dir + "/common", "--list", dir + "/rare"};
+  auto with = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), sources.begin(), sources.end());
+    return arguments;
+  };
+  EXPECT_EQ(RunGenerator(with({out})), 0);
   EXPECT_EQ(ReadFile(out), "glad: happy\nhappy: glad\n");
-  EXPECT_EQ(RunProgram("--wordnet " + dir + lists + "--synonyms 0 " + out), 1);
-  EXPECT_EQ(RunProgram("--wordnet " + dir + "/absent" + lists + out), 1);
-  EXPECT_EQ(RunProgram("--wordnet " + dir + lists + dir + "/absent/out.txt"), 1);
-  EXPECT_EQ(RunProgram("--words many " + out), 1);
-  EXPECT_EQ(RunProgram(""), 2);
+  EXPECT_EQ(RunGenerator(with({"--synonyms", "0", out})), 1);
+  EXPECT_EQ(RunGenerator(with({"--words", "many", out})), 1);
+  EXPECT_EQ(RunGenerator(with({dir + "/absent/out.txt"})), 1);
+  EXPECT_EQ(RunGenerator({"--wordnet", dir + "/absent", out}), 1);
+  EXPECT_EQ(RunGenerator({}), 2);
 }
 
 // The installed WordNet 3.0 and word lists, as the default database uses them.

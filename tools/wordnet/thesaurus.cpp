@@ -3,17 +3,15 @@
 #include "tools/wordnet/thesaurus.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <numeric>
 #include <tuple>
 
+#include "database/records.h"
 #include "tools/wordnet/inflection.h"
 
 namespace {
-
-constexpr int kMaxEntryLength = 255;  // a stored entry is its word plus 2 bytes a link
 
 // A synonym offered to a word, with what makes it relevant; smaller first.
 struct Candidate {

@@ -1,13 +1,15 @@
 // The default thesaurus made from WordNet: which words it holds and which
 // synonyms each lists, in which order.
 //
-// Words: WordNet lemmas that IsUsableLemma accepts, ranked by commonness
-// (first the smallest dictionary word list that holds the word, then how
-// often the word was tagged in any sense, then its number of senses, then
-// shorter first, then by text), the most common kept, up to the limit a
-// database can name. A few thousand of those places can go to common
-// inflected forms (ran, running, happier) instead, so that words of running
-// text are found too; each lists its base word first.
+// Words: WordNet lemmas that IsUsableLemma accepts and that have a synonym,
+// ranked by commonness (first the smallest dictionary word list that holds
+// the word, then how often the word was tagged in any sense, then its number
+// of senses, then shorter first, then by text), the most common kept, up to
+// the limit a database can name. A common word whose synonyms are all rare
+// brings its best one along, so that no word is listed without synonyms.
+// A few thousand of the places go to common inflected forms (ran, running,
+// happier) instead, so that words of running text are found too; each lists
+// its base word first, then the base's synonyms of that part of speech.
 //
 // Synonyms of a word: the other words of each of its synsets, and the words
 // of the synsets joined to them by similar-to and also-see, read in both
@@ -21,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/records.h"
 #include "tools/wordnet/wordnet_source.h"
 
 // Dictionary word lists (one word a line), smallest first: a word of an
@@ -36,7 +39,7 @@ bool ReadWordLists(const std::vector<std::string>& paths, WordLists& lists, std:
 int WordTier(const WordLists& lists, const std::string& word);
 
 struct ThesaurusOptions {
-  int maxWords = 32762;      // a database names at most 32,766 words, 4 of them reserved
+  int maxWords = kMaxWords;  // what a database can name beside its 4 reserved records
   int maxSynonyms = 30;      // what the pop-up holds
   int inflectionSlots = 4000;
 };
