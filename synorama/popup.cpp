@@ -1,7 +1,7 @@
 // One activation, from the saved cursor to the given-back screen.
 #include "synorama/popup.h"
 
-#include "screen/key_decoder.h"
+#include "screen/keyboard.h"
 #include "synorama/messages.h"
 #include "synorama/popup_flow.h"
 
@@ -108,13 +108,6 @@ void DrawWindowTitle(Popup& popup) {
 
 KeyCode NextKeyCode(Popup& popup) {
   KeyCode code = 0;
-  while (code == 0) {
-    if (popup.console.present) popup.console.present(popup.console.context, popup.screen);
-    code = KeyCodeOf(popup.console.readKey(popup.console.context));
-  }
+  while (code == 0) code = ReadKeyCode(popup.console, popup.screen);
   return code;
-}
-
-void RingBeep(Popup& popup) {
-  if (popup.console.bell) popup.console.bell(popup.console.context);
 }

@@ -38,6 +38,5 @@ void DrawWindowTitle(Popup& popup);
 // SetColor with a configured pair, in colour mode only.
 void UseColors(Popup& popup, const ColorPair& pair);
 
-// Waits for a key: shows the grid, then polls until a KeyCode other than 0.
+// Waits for a key: shows the grid, then reads until a KeyCode other than 0.
 KeyCode NextKeyCode(Popup& popup);
-void RingBeep(Popup& popup);

@@ -3,6 +3,7 @@
 // and one pop-up to the next.
 #include <string>
 
+#include "screen/keyboard.h"
 #include "synorama/messages.h"
 #include "synorama/popup_flow.h"
 
@@ -79,7 +80,7 @@ PopupStep WordEntryPrompt(Popup& popup) {
       default: {
         // Every other key is typed as the low byte of its KeyCode: Up types 184.
         if (length == kFieldLength) {
-          RingBeep(popup);
+          Beep(popup.console);
           break;
         }
         char typed = static_cast<char>(key & 0xFF);

@@ -1,45 +1,15 @@
 #include "popup_driver.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 
 #include "screen/code_page.h"
 
 namespace {
 
-// A script that has run out reads as Esc (a dead terminal); a pop-up still
-// waiting long after that is a test fault, ended with Enter so that even
-// the prompt (which Esc does not leave) comes down.
-constexpr int kReadsPastEndAllowed = 8;
-
-KeyEvent ReadScriptedKey(void* context) {
-  auto& script = *static_cast<TestConsole*>(context);
-  if (!script.keys.empty()) {
-    KeyEvent key = script.keys.front();
-    script.keys.pop_front();
-    return key;
-  }
-  if (++script.readsPastEnd == kReadsPastEndAllowed) ADD_FAILURE() << "the pop-up kept reading after the script ended";
-  return script.readsPastEnd >= kReadsPastEndAllowed ? kEnterKey : kEscKey;
-}
-
-bool ScriptedKeyWaiting(void*) { return false; }
-
-void PresentScripted(void* context, const TextScreen& screen) {
-  static_cast<TestConsole*>(context)->frames.push_back(screen);
-}
-
-void RingScripted(void* context) { ++static_cast<TestConsole*>(context)->bells; }
-
 std::uint8_t PatternCharacter(int row, int column) { return static_cast<std::uint8_t>('!' + (row * 7 + column) % 90); }
 std::uint8_t PatternAttribute(int row, int column) { return static_cast<std::uint8_t>((row + column) % 2 ? 0x07 : 0x70); }
 
 }  // namespace
-
-Console MakeTestConsole(TestConsole& script) {
-  return Console{&script, ReadScriptedKey, ScriptedKeyWaiting, PresentScripted, RingScripted};
-}
 
 std::vector<KeyEvent> Keys(std::string_view terminalBytes) { return DecodeKeys(terminalBytes); }
 
@@ -80,9 +50,9 @@ void PopupDriver::ShowScreen(const std::vector<std::string>& lines, int row, int
 }
 
 void PopupDriver::PopUp(const std::vector<KeyEvent>& keys) {
-  console = TestConsole{};
+  console = ScriptedConsole{};
   console.keys.assign(keys.begin(), keys.end());
-  Console seam = MakeTestConsole(console);
+  Console seam = MakeScriptedConsole(console);
   PopupEntry(program, screen, seam);
 }
 

@@ -4,25 +4,17 @@
 // every screen shown while a key was awaited is kept.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/console.h"
 #include "screen/key_decoder.h"
+#include "screen/scripted_console.h"
 #include "screen/text_screen.h"
 #include "support/thesaurus_fixture.h"
 #include "synorama/popup.h"
 #include "synorama/startup.h"
-
-struct TestConsole {
-  std::deque<KeyEvent> keys;
-  std::vector<TextScreen> frames;  // the grid as shown before each key was read
-  int bells = 0;
-  int readsPastEnd = 0;  // reads after the script ran out (Esc each)
-};
-Console MakeTestConsole(TestConsole& script);
 
 // Keys as a terminal sends them: Keys("cat\r"), Keys("\x1b[A") for Up.
 std::vector<KeyEvent> Keys(std::string_view terminalBytes);
@@ -37,7 +29,7 @@ struct PopupDriver {
   TempDir dir;
   Synorama program;
   TextScreen screen;
-  TestConsole console;
+  ScriptedConsole console;  // its frames: the grid as shown before each key was read
   std::string startUpOutput;
 
   // Builds the database from thesaurus text, writes the configuration and

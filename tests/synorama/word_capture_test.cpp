@@ -69,9 +69,9 @@ TEST(PopupCapture, TheCursorRowIsReadWholeWhenTheHostGivesIt) {
   // The host of a terminal wider than the grid hands over the cursor's row.
   PopupDriver driver(kThesaurus);
   driver.ShowScreen({}, 3, 96);
-  driver.console = TestConsole{};
+  driver.console = ScriptedConsole{};
   driver.console.keys = {kEscKey};
-  Console console = MakeTestConsole(driver.console);
+  Console console = MakeScriptedConsole(driver.console);
   PopupEntry(driver.program, driver.screen, console, std::string(90, ' ') + "brown  ");
   EXPECT_EQ(RowPart(driver.LastFrame(), 8, 14, 18), "brown");
   EXPECT_EQ(driver.screen.cursorColumn, 96);
