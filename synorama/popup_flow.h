@@ -1,5 +1,5 @@
 // What the parts of one pop-up share: the values set at its start, and the
-// hand-over between the word entry prompt and the results window. Each part
+// hand-over between the word entry prompt and the results window. Each one
 // returns the step to run next instead of jumping, so the pop-up always
 // ends in one place and returns to its host.
 #pragma once
