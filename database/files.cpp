@@ -7,6 +7,12 @@
 #include <cerrno>
 #include <utility>
 
+#ifdef SYNORAMA_CRASH_POINTS
+// Built in only by the crash tests' helper program, which defines it: it may
+// end the process with SIGKILL inside this write.
+void BeforeWrite(int fd, std::uint32_t position, const void* source, std::size_t count);
+#endif
+
 DbFile::DbFile(DbFile&& other) noexcept
     : fd(std::exchange(other.fd, -1)), readOnly(other.readOnly), lastError(other.lastError) {}
 
@@ -66,6 +72,9 @@ std::size_t ReadAt(DbFile& file, std::uint32_t position, void* target, std::size
 
 bool WriteAt(DbFile& file, std::uint32_t position, const void* source, std::size_t count) {
   if (file.fd < 0 || position < 1) return false;
+#ifdef SYNORAMA_CRASH_POINTS
+  BeforeWrite(file.fd, position, source, count);
+#endif
   const auto* bytes = static_cast<const std::uint8_t*>(source);
   std::size_t done = 0;
   while (done < count) {
