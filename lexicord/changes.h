@@ -21,5 +21,7 @@ void DeleteHeadEntry(Editor& editor);
 // Enter in the moving mode: the order shown is written.
 void StoreOrder(Editor& editor);
 
-// The head word again from the files, the marker kept where it can be.
+// The head word again from the files, found by its text (the head shown
+// now, or `head`), the marker kept where it can be; the list redrawn.
 void ReloadHead(Editor& editor);
+void ReloadHead(Editor& editor, const std::string& head);

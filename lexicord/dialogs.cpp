@@ -3,7 +3,8 @@
 // key help in columns 56 to 80 are left standing.
 #include "lexicord/changes.h"
 #include "lexicord/editor.h"
-#include "lexicord/key_stand_in.h"
+#include "screen/field_editor.h"
+#include "screen/keyboard.h"
 #include "lexicord/messages.h"
 
 namespace {

@@ -67,8 +67,6 @@ void ShowMovingNotice(Editor& editor, bool on);
 int FirstListed(int selectedSynonym, int synonymCount);
 // "( " + PaddedNumber(selected) + " of " + PaddedNumber(count) + " )".
 std::string CounterText(int selectedSynonym, int synonymCount);
-// A number as decimal text, one blank in front when it is below 10.
-std::string PaddedNumberText(int number);
 
 // ---- Keys (editor_keys.cpp) ---------------------------------------------
 

@@ -5,7 +5,8 @@
 
 #include "lexicord/changes.h"
 #include "lexicord/editor.h"
-#include "lexicord/key_stand_in.h"
+#include "screen/field_editor.h"
+#include "screen/keyboard.h"
 
 namespace {
 

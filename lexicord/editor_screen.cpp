@@ -3,6 +3,7 @@
 // console shows them when the next key is awaited.
 #include <algorithm>
 
+#include "database/update.h"
 #include "lexicord/editor.h"
 #include "lexicord/messages.h"
 
@@ -28,13 +29,8 @@ void WriteCharacters(TextScreen& screen, std::string_view text, int row, int col
 
 }  // namespace
 
-std::string PaddedNumberText(int number) {
-  std::string text = std::to_string(number);
-  return number < 10 ? " " + text : text;
-}
-
 std::string CounterText(int selectedSynonym, int synonymCount) {
-  return "( " + PaddedNumberText(selectedSynonym) + " of " + PaddedNumberText(synonymCount) + " )";
+  return "( " + PaddedNumber(selectedSynonym) + " of " + PaddedNumber(synonymCount) + " )";
 }
 
 int FirstListed(int selectedSynonym, int synonymCount) {

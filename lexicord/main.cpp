@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "lexicord/full_screen.h"
 #include "lexicord/startup.h"
 
 namespace {
@@ -34,7 +35,5 @@ int main(int argc, char** argv) {
     CloseDatabase(program.database);
     return written ? 0 : 1;
   }
-  CloseDatabase(program.database);
-  WriteAll(STDERR_FILENO, "lexicord: the full-screen editor is not available yet; give a word to look up\n");
-  return 1;
+  return RunFullScreen(program);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lexicord/editor.h"
-#include "lexicord/scripted_console_stand_in.h"
+#include "screen/scripted_console.h"
 #include "support/thesaurus_fixture.h"
 
 // The attributes the test configuration gives.
