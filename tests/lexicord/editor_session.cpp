@@ -17,9 +17,12 @@ EditorSession::EditorSession(std::string_view thesaurus) {
   WriteFileBytes(dir / "SYNORAMA.CFG", bytes);
 }
 
-void EditorSession::Run(std::string_view keys, std::string_view commandTail) {
+void EditorSession::Run(std::string_view keys, std::string_view commandTail) { Run({keys}, commandTail); }
+
+void EditorSession::Run(std::initializer_list<std::string_view> pieces, std::string_view commandTail) {
   StartUp(program, std::string(commandTail), dir.path);
-  TypeKeys(script, keys);
+  if (beforeRun) beforeRun(program);
+  for (std::string_view keys : pieces) TypeKeys(script, keys);
   keyCount = script.keys.size();
   Console console = MakeScriptedConsole(script);
   status = RunEditor(program, screen, console,
@@ -56,6 +59,24 @@ bool AllAttribute(const TextScreen& screen, int row, int column, int length, int
 DatabaseFiles ReadDatabaseFiles(const TempDir& dir) {
   DatabaseFiles files{ReadFileBytes(dir / "SYNORAMA.DAT"), ReadFileBytes(dir / "SYNORAMA.NDX"),
                       ReadFileBytes(dir / "SYNORAMA.SRT"), {}};
-  if (std::filesystem::exists(dir / "SYNORAMA.MOD")) files.changeLog = ReadFileBytes(dir / "SYNORAMA.MOD");
+  if (std::filesystem::is_regular_file(dir / "SYNORAMA.MOD")) files.changeLog = ReadFileBytes(dir / "SYNORAMA.MOD");
   return files;
+}
+
+void PrintTo(const DatabaseFiles& files, std::ostream* out) {
+  auto hex = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+    // Changes land at the ends of the files: their last bytes tell most.
+    constexpr std::size_t kShown = 128;
+    std::size_t from = bytes.size() > kShown ? bytes.size() - kShown : 0;
+    *out << "\n  " << name << " (" << bytes.size() << " bytes" << (from > 0 ? ", the last 128" : "") << "):";
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+      if ((i - from) % 32 == 0) *out << "\n   ";
+      static const char* digits = "0123456789abcdef";
+      *out << ' ' << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
+    }
+  };
+  hex(".DAT", files.entries);
+  hex(".NDX", files.index);
+  hex(".SRT", files.sortOrder);
+  *out << "\n  .MOD: \"" << std::string(files.changeLog.begin(), files.changeLog.end()) << "\"";
 }

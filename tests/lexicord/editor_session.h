@@ -3,6 +3,8 @@
 // every frame the editor showed, one per key it waited for.
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +25,17 @@ struct EditorSession {
   TextScreen screen;
   ScriptedConsole script;
   int status = -1;
+  // Runs after the start-up has opened the files, before the editor starts.
+  std::function<void(Lexicord&)> beforeRun;
 
   // The database from thesaurus text and the test colours.
   explicit EditorSession(std::string_view thesaurus);
   // Types `keys` (terminal bytes) and runs the editor to its end; the
   // script's end reads as Esc, as a closed terminal does.
   void Run(std::string_view keys, std::string_view commandTail = "");
+  // The same with keys typed in separate pieces: {"\x1b", "\r"} is Esc, then
+  // Enter, where "\x1b\r" would be Alt+Enter.
+  void Run(std::initializer_list<std::string_view> pieces, std::string_view commandTail = "");
   // The screen shown while the editor waited for key number `keysRead` + 1,
   // that is, after `keysRead` keys.
   const TextScreen& After(std::size_t keysRead) const;
@@ -51,3 +58,5 @@ struct DatabaseFiles {
   friend bool operator==(const DatabaseFiles&, const DatabaseFiles&) = default;
 };
 DatabaseFiles ReadDatabaseFiles(const TempDir& dir);
+// For failure messages: each file's size and last bytes, the change log as text.
+void PrintTo(const DatabaseFiles& files, std::ostream* out);
