@@ -114,3 +114,29 @@ TEST(MovingMode, EnterStoresTheOrderShownEvenUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The typed word as the dialogs take it: fifteen characters fill the field
+// and are taken whole; a final "-" is written but reads as deleted, so the
+// word below it is shown; lower case becomes upper case.
+TEST(AddNewWordDialog, TakesTheFieldAsTyped) {
+  struct {
+    const char* typed;
+    const char* head;
+    const char* logLine;
+  } cases[] = {
+      {"abcdefghijklmno", "ABCDEFGHIJKLMNO:", "ABCDEFGHIJKLMNO (*) [0]\r\n"},
+      {"glum-", "GLAD:", "GLUM- (*) [0]\r\n"},
+      {"Feel Good", "FEEL GOOD:", "FEEL GOOD (*) [0]\r\n"},
+  };
+  for (const auto& c : cases) {
+    EditorSession session{kThesaurus};
+    session.Run(std::string("happy\r\x1b[2~") + c.typed + "\r");
+    EXPECT_EQ(Row(session.Shown(), 10).substr(10), c.head) << c.typed;
+    std::vector<std::uint8_t> log = ReadDatabaseFiles(session.dir).changeLog;
+    EXPECT_EQ(std::string(log.begin(), log.end()), c.logLine) << c.typed;
+  }
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 // small database, on a pseudo-terminal read through libvterm, one key at a
 // time. Each scenario checks the screen rows that matter while it runs and
 // the database files byte for byte once the editor has ended.
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +370,34 @@ TEST_F(EditorOnPty, ASmallTerminalIsRefused) {
   EXPECT_EQ(Head(program), "HAPPY:");
   EXPECT_EQ(Cells(program, 12, 81, 40), std::string(40, ' '));
   Quit();
+}
+
+// Started with no controlling terminal (a new session, input from
+// /dev/null): the editor says so on standard error and ends.
+TEST_F(EditorOnPty, NoTerminalIsRefused) {
+  int err[2];
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  std::string path = dir.path + "lexicord";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, 0);
+    ::dup2(devNull, 1);
+    ::dup2(err[1], 2);
+    ::execl(path.c_str(), path.c_str(), "/nc", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(said, "lexicord: the editor needs a terminal (none could be opened)\n");
+  EXPECT_EQ(ReadDatabaseFiles(dir), before);
 }
 
 }  // namespace
