@@ -5,6 +5,8 @@
 // the files.
 #include "lexicord/changes.h"
 
+#include <algorithm>
+
 #include "database/update.h"
 #include "lexicord/messages.h"
 #include "screen/keyboard.h"

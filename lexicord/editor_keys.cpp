@@ -2,10 +2,10 @@
 // end. Keys are read with the cursor off the screen (row 0, column 0).
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "lexicord/changes.h"
 #include "lexicord/editor.h"
-#include "screen/field_editor.h"
 #include "screen/keyboard.h"
 
 namespace {
@@ -180,8 +180,8 @@ void RunMovingMode(Editor& editor) {
 
 void RunKeyLoop(Editor& editor) {
   for (;;) {
-    KeyEvent key = WaitEditorKey(editor);
-    switch (ActionOfScanCode(key.scanCode)) {
+    const EditorAction action = ActionOfScanCode(WaitEditorKey(editor).scanCode);
+    switch (action) {
       case EditorAction::kNone: break;
       case EditorAction::kFind:
         if (!FindPrompt(editor)) return;
@@ -195,7 +195,7 @@ void RunKeyLoop(Editor& editor) {
       case EditorAction::kMarkBelow: MarkBelow(editor); break;
       case EditorAction::kBackTrack:
       case EditorAction::kPreviousWord:
-      case EditorAction::kNextWord: Page(editor, ActionOfScanCode(key.scanCode)); break;
+      case EditorAction::kNextWord: Page(editor, action); break;
       case EditorAction::kMarkFirst: MarkFirst(editor); break;
       case EditorAction::kMarkLast: MarkLast(editor); break;
       case EditorAction::kQuit: return;
