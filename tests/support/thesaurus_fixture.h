@@ -1,0 +1,22 @@
+// Small databases built by the database tool from a few lines of text,
+// and the surgery tests do on them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "database/database.h"
+#include "support/temp_dir.h"
+
+// Builds SYNORAMA.DAT/.NDX/.SRT in `dir` from thesaurus text; aborts the
+// test binary on a build error (a broken fixture is a broken test).
+void BuildFixture(const TempDir& dir, std::string_view text);
+
+// Puts the DeletedMark on the word at a SortPosition, as the editor would.
+void MarkDeleted(const TempDir& dir, SortPosition position);
+
+// The WordNumber stored at a SortPosition.
+WordNumber WordAt(const TempDir& dir, SortPosition position);
+
+// Opens the database in `dir` and fills a fresh lookup state for a program.
+void OpenFixture(const TempDir& dir, Database& database, LookupState& state, Program program);

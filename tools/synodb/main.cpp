@@ -1,0 +1,136 @@
+// synodb: builds, checks and dumps a synonym database, and writes its
+// configuration file. The programs themselves never create either.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "database/records.h"
+#include "screen/code_page.h"
+#include "tools/synodb/synodb.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: synodb build THESAURUS.txt DIRECTORY   build SYNORAMA.DAT/.NDX/.SRT from text\n"
+    "       synodb check DIRECTORY                 report every broken rule (exit 1 if any)\n"
+    "       synodb dump DIRECTORY                  print the database as text\n"
+    "       synodb config [OPTIONS] FILE           write a configuration file (SYNORAMA.CFG)\n"
+    "config options (colours as FOREGROUND,BACKGROUND, PC colour numbers 0-15):\n"
+    "       --title F,B --window F,B --keyhelp F,B --status F,B --mono F,B\n"
+    "       --hotkey N (low byte scan code, high byte shift bits; 0 = default)\n"
+    "       --hotkey-text TEXT\n";
+
+std::string AsDirectory(std::string directory) {
+  if (directory.empty()) return "./";
+  if (directory.back() != '/') directory += '/';
+  return directory;
+}
+
+bool ParseNumber(const char* text, long low, long high, std::int16_t& value) {
+  char* end = nullptr;
+  long number = std::strtol(text, &end, 0);
+  if (end == text || *end != '\0' || number < low || number > high) return false;
+  value = static_cast<std::int16_t>(number);
+  return true;
+}
+
+bool ParsePair(const char* text, ColorPair& pair) {
+  std::string s(text);
+  std::size_t comma = s.find(',');
+  if (comma == std::string::npos) return false;
+  std::string fg = s.substr(0, comma), bg = s.substr(comma + 1);
+  return ParseNumber(fg.c_str(), -32768, 32767, pair.foreground) &&
+         ParseNumber(bg.c_str(), -32768, 32767, pair.background);
+}
+
+int Config(int argc, char** argv) {
+  ConfigRecord config;
+  // Readable defaults: yellow on blue titles, white on blue windows.
+  config.titleColors = {14, 1};
+  config.windowColors = {15, 1};
+  config.keyHelpColors = {0, 7};
+  config.statusColors = {14, 1};
+  config.monoColors = {7, 0};
+  std::string path;
+  for (int i = 2; i < argc; ++i) {
+    std::string option = argv[i];
+    bool hasValue = i + 1 < argc;
+    auto pair = [&](ColorPair& target) { return hasValue && ParsePair(argv[++i], target); };
+    bool ok = true;
+    if (option == "--title") ok = pair(config.titleColors);
+    else if (option == "--window") ok = pair(config.windowColors);
+    else if (option == "--keyhelp") ok = pair(config.keyHelpColors);
+    else if (option == "--status") ok = pair(config.statusColors);
+    else if (option == "--mono") ok = pair(config.monoColors);
+    else if (option == "--hotkey") ok = hasValue && ParseNumber(argv[++i], 0, 0xFFFF, config.hotKey);
+    else if (option == "--hotkey-text" && hasValue) {
+      std::string text = Utf8ToCp437(argv[++i]);
+      if (text.size() > static_cast<std::size_t>(kHotKeyTextLength)) {
+        std::cerr << "synodb: the hot key text holds at most " << kHotKeyTextLength << " characters\n";
+        return 2;
+      }
+      config.hotKeyText.fill(' ');
+      std::copy(text.begin(), text.end(), config.hotKeyText.begin());
+    } else if (option.starts_with("--") || !path.empty()) ok = false;
+    else path = option;
+    if (!ok) {
+      std::cerr << "synodb: bad option " << option << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (path.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::uint8_t bytes[kConfigSize];
+  EncodeConfig(config, bytes);
+  std::string temp = path + ".new";
+  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  out.close();
+  if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    std::cerr << "synodb: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string command = argc > 1 ? argv[1] : "";
+  if (command == "build" && argc == 4) {
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+      std::cerr << "synodb: cannot read " << argv[2] << "\n";
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!BuildDatabase(text.str(), AsDirectory(argv[3]), error)) {
+      std::cerr << "synodb: " << argv[2] << ": " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (command == "check" && argc == 3) {
+    auto problems = CheckDatabase(AsDirectory(argv[2]));
+    for (const std::string& line : problems) std::cout << line << "\n";
+    return problems.empty() ? 0 : 1;
+  }
+  if (command == "dump" && argc == 3) {
+    std::cout << DumpDatabase(AsDirectory(argv[2]));
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  }
+  if (command == "config") return Config(argc, argv);
+  std::cerr << kUsage;
+  return 2;
+}

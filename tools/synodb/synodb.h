@@ -1,0 +1,25 @@
+// The database tool's operations, callable from tests as well as from its
+// command line: build a database from a text thesaurus, check one against
+// the layout's rules, dump one back to text, write a configuration file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/records.h"
+
+// The text form: one line per word, "word: synonym, synonym, ...", UTF-8.
+// Blank lines and lines starting with "#" are skipped; a word listed twice
+// gets the synonyms of both lines; every synonym becomes a word too.
+// Writes SYNORAMA.DAT, .NDX and .SRT into `directory` (ending in "/"),
+// replacing what was there only once the new files are whole. On failure
+// `error` names the line.
+bool BuildDatabase(std::string_view text, const std::string& directory, std::string& error);
+
+// One line per broken rule; empty when the database is sound.
+std::vector<std::string> CheckDatabase(const std::string& directory);
+
+// The database as text in the build format (live words only, in order).
+std::string DumpDatabase(const std::string& directory);
+
