@@ -150,14 +150,3 @@ bool IsHotKeyPrefix(const HotKeyForms& forms, std::string_view unit) {
       return true;
   return false;
 }
-
-bool CharacterScanCode(char character, std::uint8_t& scanCode, bool& shifted) {
-  for (const CharacterKey& key : kCharacterKeys) {
-    if (key.plain == character || key.shifted == character) {
-      scanCode = key.scanCode;
-      shifted = key.plain != character;
-      return true;
-    }
-  }
-  return false;
-}

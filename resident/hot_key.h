@@ -33,6 +33,3 @@ bool IsHotKey(const HotKeyForms& forms, std::string_view unit);
 // True when `unit` may still grow into the hot key.
 bool IsHotKeyPrefix(const HotKeyForms& forms, std::string_view unit);
 
-// The scan code of the main-keyboard key that types `character` (US
-// layout), and whether Shift is needed for it. False for other characters.
-bool CharacterScanCode(char character, std::uint8_t& scanCode, bool& shifted);

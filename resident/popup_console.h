@@ -1,7 +1,6 @@
 // The pop-up's console on the real terminal: keys decoded from the units
 // the input scanner cuts, and the grid shown over the program's screen at an
-// offset, clipped to the terminal. Small stand-ins for the screen layer's
-// decoder and presenter, which replace them once they are in.
+// offset, clipped to the terminal.
 #pragma once
 
 #include <string>
@@ -28,6 +27,7 @@ struct GridPlacement {
 void AppendPresent(std::string& out, const TextScreen& shown, bool cursorKnown, const TextScreen& screen,
                    const GridPlacement& placement);
 
-// The PC cursor shape for a terminal's cursor, and back.
+// The PC cursor shape for a terminal's cursor (DECSCUSR style): a block
+// for the block styles, else an underline; hidden with bit 5 of the start
+// line set, so that CursorOn brings it back.
 std::uint16_t CursorShapeOf(bool visible, int cursorStyle);
-bool CursorShapeVisible(std::uint16_t shape);

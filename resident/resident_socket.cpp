@@ -4,11 +4,15 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "resident/relay.h"
 
@@ -89,27 +93,25 @@ void Answer(Relay& relay, int client) {
 
 std::string ResidentSocketName(uid_t user, dev_t terminal) {
   std::string name(1, '\0');
-  name += "synorama-" + std::to_string(user) + "-" + std::to_string(static_cast<unsigned long long>(terminal));
+  name += "synorama-" + std::to_string(user) + "-" + std::to_string(major(terminal)) + "." +
+          std::to_string(minor(terminal));
   return name;
 }
 
 bool ControllingTerminal(dev_t& device) {
-  struct stat status {};
-  int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    bool known = fstat(fd, &status) == 0 && S_ISCHR(status.st_mode);
-    close(fd);
-    if (known) {
-      device = status.st_rdev;
-      return true;
-    }
-  }
-  for (int standard = 0; standard <= 1; ++standard)
-    if (isatty(standard) && fstat(standard, &status) == 0) {
-      device = status.st_rdev;
-      return true;
-    }
-  return false;
+  // /dev/tty itself names no terminal; the kernel's record of the process does.
+  std::ifstream file("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t end = stat.rfind(')');
+  if (end == std::string::npos) return false;
+  std::istringstream fields(stat.substr(end + 1));
+  std::string state;
+  long parent = 0, group = 0, session = 0;
+  unsigned long terminal = 0;
+  if (!(fields >> state >> parent >> group >> session >> terminal) || terminal == 0) return false;
+  // tty_nr: major in bits 8-15, minor in bits 0-7 and 20-31
+  device = makedev((terminal >> 8) & 0xFF, (terminal & 0xFF) | ((terminal >> 12) & 0xFFF00));
+  return true;
 }
 
 void OpenResidentListener(Relay& relay, int slave) {

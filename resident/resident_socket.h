@@ -20,7 +20,7 @@
 
 struct Relay;
 
-// The abstract socket name: a NUL, then "synorama-<uid>-<device>".
+// The abstract socket name: a NUL, then "synorama-<uid>-<major>.<minor>".
 std::string ResidentSocketName(uid_t user, dev_t terminal);
 
 // The device number of this process's controlling terminal.
