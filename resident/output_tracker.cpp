@@ -1,6 +1,7 @@
 #include "resident/output_tracker.h"
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -147,10 +148,59 @@ std::string RewriteMode47(const Csi& csi) {
   return out;
 }
 
+// libvterm 0.1.4 overruns its buffer on a sequence of more than 16
+// arguments (counting those after ':'), and would take the relay down with it.
+constexpr int kMaxShadowArguments = 16;
+
+int CountArguments(std::string_view parameters) {
+  int count = 1;
+  for (char c : parameters) count += c == ';' || c == ':';
+  return count;
+}
+
+// Cuts an SGR with too many arguments into several, never splitting a colour.
+std::string SplitSgr(std::string_view parameters) {
+  std::vector<std::string_view> items;
+  for (std::size_t start = 0;;) {
+    std::size_t semicolon = parameters.find(';', start);
+    items.push_back(parameters.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start));
+    if (semicolon == std::string_view::npos) break;
+    start = semicolon + 1;
+  }
+  std::string out, group, current;
+  int currentCount = 0;
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t take = 1;
+    if ((items[i] == "38" || items[i] == "48" || items[i] == "58") && i + 1 < items.size())
+      take = items[i + 1] == "5" ? 3 : items[i + 1] == "2" ? 5 : 1;
+    if (i + take > items.size()) take = items.size() - i;
+    group.clear();
+    for (std::size_t k = 0; k < take; ++k) group += (k ? ";" : "") + std::string(items[i + k]);
+    i += take;
+    int count = CountArguments(group);
+    if (count > kMaxShadowArguments) continue;  // nothing sensible fits
+    if (currentCount + count > kMaxShadowArguments) {
+      out += "\x1b[" + current + "m";
+      current.clear();
+      currentCount = 0;
+    }
+    current += (currentCount ? ";" : "") + group;
+    currentCount += count;
+  }
+  if (currentCount) out += "\x1b[" + current + "m";
+  return out;
+}
+
 void DispatchCsi(OutputTracker& tracker, Emitter& emit, std::size_t begin, std::size_t end) {
   // bytes after "ESC [" up to and including the final byte
   Csi csi = ParseCsi(emit.buffer + begin + 2, end - begin - 2);
   TerminalModes& m = tracker.modes;
+  std::string_view parameters(emit.buffer + begin + 2, end - begin - 3);
+  if (CountArguments(parameters) > kMaxShadowArguments) {
+    if (csi.valid && csi.prefix == 0 && csi.intermediate == 0 && csi.final == 'm')
+      emit.Replace(SplitSgr(parameters));
+    return;  // the terminal still gets it; the shadow cannot take it
+  }
   if (!csi.valid) {
     emit.Add(RunKind::kVerbatim, begin, end);
     return;

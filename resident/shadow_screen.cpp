@@ -160,6 +160,7 @@ struct Pen {
 };
 
 void AppendSgr(std::string& out, const Pen& pen) {
+  std::size_t start = out.size();
   out += "\x1b[0";
   if (pen.bold) out += ";1";
   if (pen.italic) out += ";3";
@@ -170,8 +171,21 @@ void AppendSgr(std::string& out, const Pen& pen) {
   if (pen.reverse) out += ";7";
   if (pen.strike) out += ";9";
   if (pen.font > 0 && pen.font < 10) AppendNumber(out += ';', 10 + pen.font);
-  AppendColour(out, pen.foreground, false);
-  AppendColour(out, pen.background, true);
+  // The colours in an SGR of their own: a terminal takes only so many
+  // arguments in one (libvterm 0.1.4 no more than 16).
+  std::string colours;
+  AppendColour(colours, pen.foreground, false);
+  AppendColour(colours, pen.background, true);
+  auto arguments = [](std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text) count += c == ';' || c == ':';
+    return count;
+  };
+  if (1 + arguments(std::string_view(out).substr(start)) + arguments(colours) > 16) {
+    out += "m\x1b[";
+    colours.erase(0, 1);
+  }
+  out += colours;
   out += 'm';
 }
 
