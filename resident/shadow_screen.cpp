@@ -330,7 +330,27 @@ void AppendRepaint(const ShadowScreen& shadow, std::string& out, int top, int le
         last = pen;
         penSent = true;
       }
-      if (cell.chars[0] == 0 || cell.chars[0] == static_cast<std::uint32_t>(-1)) {
+      if (cell.chars[0] == 0) {
+        // Erased cells are erased again, not written: terminals tell them
+        // from blanks (trailing space in a selection, for one).
+        int run = 1;
+        VTermScreenCell next;
+        while (column + run <= right &&
+               vterm_screen_get_cell(shadow.screen, VTermPos{row - 1, column + run - 1}, &next) &&
+               next.chars[0] == 0 && SamePen(PenOfCell(next), pen))
+          ++run;
+        out += "\x1b[";
+        AppendNumber(out, run);
+        out += 'X';
+        column += run;
+        if (column <= right) {
+          out += "\x1b[";
+          AppendNumber(out, run);
+          out += 'C';
+        }
+        continue;
+      }
+      if (cell.chars[0] == static_cast<std::uint32_t>(-1)) {
         out += ' ';
       } else {
         for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k]; ++k)
