@@ -193,10 +193,16 @@ std::string SplitSgr(std::string_view parameters) {
 
 void DispatchCsi(OutputTracker& tracker, Emitter& emit, std::size_t begin, std::size_t end) {
   // bytes after "ESC [" up to and including the final byte
+  std::string_view parameters(emit.buffer + begin + 2, end - begin - 3);
+  int arguments = CountArguments(parameters);
+  if (emit.buffer[end - 1] == 'm' && arguments <= kMaxShadowArguments &&
+      parameters.find_first_not_of("0123456789;:") == std::string_view::npos) {
+    emit.Add(PlainKind(tracker), begin, end);  // the commonest of all: a colour change
+    return;
+  }
   Csi csi = ParseCsi(emit.buffer + begin + 2, end - begin - 2);
   TerminalModes& m = tracker.modes;
-  std::string_view parameters(emit.buffer + begin + 2, end - begin - 3);
-  if (CountArguments(parameters) > kMaxShadowArguments) {
+  if (arguments > kMaxShadowArguments) {
     if (csi.valid && csi.prefix == 0 && csi.intermediate == 0 && csi.final == 'm')
       emit.Replace(SplitSgr(parameters));
     return;  // the terminal still gets it; the shadow cannot take it
@@ -369,6 +375,10 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
         } else if (csi ? c < 0x40 : c < 0x30) {
           if (!csi) tracker.state = ParseState::kEscapeIntermediate;
           ++i;
+          if (csi)  // the parameters run on without needing the checks above
+            while (i < length && static_cast<unsigned char>(buffer[i]) >= 0x20 &&
+                   static_cast<unsigned char>(buffer[i]) < 0x40)
+              ++i;
         } else {
           ++i;
           tracker.state = ParseState::kGround;

@@ -133,7 +133,7 @@ void ReadPopupInput(Relay& relay, int timeout) {
     relay.terminalGone = true;
     return;
   }
-  HandleSignals(relay);
+  if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
   if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
     char buffer[4096];
     ssize_t count = read(relay.terminalIn, buffer, sizeof buffer);

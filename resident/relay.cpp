@@ -354,7 +354,7 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
     };
     int ready = poll(fds, relay.listener >= 0 ? 4 : 3, PollTimeout(relay));
     if (ready < 0 && errno != EINTR) break;
-    HandleSignals(relay);
+    if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
     if (relay.stopSignal) break;
     if (fds[2].revents & POLLOUT) SendToProgram(relay);
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(relay);
