@@ -208,7 +208,7 @@ TEST_F(Editor, AFailedSortOrderWriteLeavesWhatRepairMends) {
   CloseDatabase(database);
   ASSERT_TRUE(RepairDatabase(dir.path, report));
   EXPECT_EQ(report, (std::vector<std::string>{"placed word 14 \"HELLO\" at SortPosition 6",
-                                              "SortOrder file: 9 records rewritten, SortCount 13 -> 14"}));
+                                              "SortOrder file: SortCount 13 -> 14, 9 records rewritten"}));
   EXPECT_TRUE(CheckDatabase(dir.path).empty());
   Open();
   Show("HELLO");
