@@ -1,7 +1,7 @@
 // The five changes of the editor. Each checks everything that could make
 // it refuse before it writes anything, the log line included; then it logs,
 // then it writes, stopping at the first failed write.
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "database/update.h"
@@ -94,7 +94,7 @@ UpdateResult RewriteLinks(Database& database, LookupState& state, const std::vec
     return UpdateResult::WriteFailed;
   }
   std::vector<std::uint8_t> bytes = EncodeEntry({}, links);
-  std::memcpy(state.entry.data() + wordLength, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), state.entry.begin() + wordLength);
   state.loaded.entryLength = entryLength;
   return Logged(logged);
 }

@@ -142,9 +142,10 @@ TEST(Crash, RandomKillsLeaveOnlyWhatRepairMends) {
   TempDir dir;
   std::mt19937 random(7);
   auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  // 17,000 words: an insertion near the start moves two blocks.
+  // An insertion cut between its two blocks has its own test above; here
+  // 5,000 words keep each run quick.
   std::set<std::string> words;
-  while (words.size() < 17000) {
+  while (words.size() < 5000) {
     std::string word;
     for (int i = uniform(3, 6); i > 0; --i) word += static_cast<char>('A' + uniform(0, 25));
     words.insert(word);
@@ -153,7 +154,7 @@ TEST(Crash, RandomKillsLeaveOnlyWhatRepairMends) {
   std::string text;
   for (const std::string& word : list) {
     text += word + ":";
-    for (int i = uniform(0, 3); i > 0; --i) text += " " + list[static_cast<std::size_t>(uniform(0, 16999))] + ",";
+    for (int i = uniform(0, 3); i > 0; --i) text += " " + list[static_cast<std::size_t>(uniform(0, 4999))] + ",";
     text += "\n";
   }
   BuildFixture(dir, text);

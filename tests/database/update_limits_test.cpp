@@ -65,17 +65,21 @@ TEST_F(Editor, AnAddThatWouldPassTheEntryFilesLimitWritesNothing) {
   // Dead space up to 5 bytes below the 24-bit limit.
   std::filesystem::resize_file(dir / "SYNORAMA.DAT", 16777215 - 5);
   Show("HAPPY");
-  Files before = Read();
+  const Bytes index = ReadFileBytes(dir / "SYNORAMA.NDX"), sortOrder = ReadFileBytes(dir / "SYNORAMA.SRT");
   EXPECT_EQ(AddNewWord("ABCDEF"), UpdateResult::DatabaseFull);
   EXPECT_EQ(AddSynonym("GLAD"), UpdateResult::DatabaseFull);
   EXPECT_EQ(AddSynonym("NEW"), UpdateResult::DatabaseFull);
-  EXPECT_EQ(Read(), before);
+  EXPECT_EQ(std::filesystem::file_size(dir / "SYNORAMA.DAT"), 16777215u - 5);
+  EXPECT_EQ(ReadFileBytes(dir / "SYNORAMA.NDX"), index);
+  EXPECT_EQ(ReadFileBytes(dir / "SYNORAMA.SRT"), sortOrder);
+  EXPECT_FALSE(std::filesystem::exists(dir / "SYNORAMA.MOD"));
   EXPECT_EQ(Head(), "HAPPY");
 
   EXPECT_EQ(AddNewWord("GLAD"), UpdateResult::Done) << "a word already there needs no room";
   EXPECT_EQ(AddNewWord("ABCDE"), UpdateResult::Done) << "the last five bytes still fit";
   EXPECT_EQ(std::filesystem::file_size(dir / "SYNORAMA.DAT"), 16777215u);
-  EXPECT_EQ(Read().log, "GLAD (*) [0]\r\nABCDE (*) [0]\r\n");
+  Bytes log = ReadFileBytes(dir / "SYNORAMA.MOD");
+  EXPECT_EQ(std::string(log.begin(), log.end()), "GLAD (*) [0]\r\nABCDE (*) [0]\r\n");
   EXPECT_TRUE(CheckDatabase(dir.path).empty());
 }
 

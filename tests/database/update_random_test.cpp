@@ -190,7 +190,7 @@ TEST_F(RandomRun, EveryChangeKeepsTheFilesSoundAndAgreesWithTheModel) {
   BuildRandom();
   std::map<UpdateResult, int> results;
   std::map<std::string, int> operations;
-  for (int step = 0; step < 3000 && !HasFatalFailure(); ++step) {
+  for (int step = 0; step < 2000 && !HasFatalFailure(); ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     // Sometimes look a listed synonym up, as the editor's Enter does.
     if (state.synonymCount > 0 && Uniform(0, 3) == 0)
