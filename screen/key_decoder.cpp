@@ -1,0 +1,338 @@
+// The key decoder: fixed tables from terminal input to PC BIOS values.
+//
+// Input forms understood:
+//   printable ASCII and control bytes       the main-keyboard key (table kAscii)
+//   UTF-8                                   its code page 437 byte, scan code 0
+//   ESC x                                   Alt+x
+//   CSI [1;m] A-D H F E P Q S Z, SS3 x      cursor, F1-F4, keypad (tables kFinals, kSs3)
+//   CSI n[;m] ~                             editing and function keys (table kTildes)
+//   CSI c;m u                               a character with modifiers
+// with m = 1 + Shift + 2 Alt + 4 Ctrl. Everything else that looks like a
+// sequence (replies, mouse, paste brackets, OSC and DCS strings) is dropped
+// whole.
+#include "screen/key_decoder.h"
+
+#include <array>
+
+#include "screen/code_page.h"
+
+namespace {
+
+// ---- Printable ASCII and control bytes ----
+
+struct AsciiKey {
+  std::uint8_t scanCode = 0;
+  bool shifted = false;
+  bool known = false;
+};
+
+constexpr std::array<AsciiKey, 128> kAscii = [] {
+  std::array<AsciiKey, 128> table{};
+  auto row = [&table](std::string_view plain, std::string_view shifted, int firstScan) {
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      table[static_cast<std::uint8_t>(plain[i])] = {static_cast<std::uint8_t>(firstScan + i), false, true};
+      table[static_cast<std::uint8_t>(shifted[i])] = {static_cast<std::uint8_t>(firstScan + i), true, true};
+    }
+  };
+  row("1234567890-=", "!@#$%^&*()_+", 2);
+  row("qwertyuiop[]", "QWERTYUIOP{}", 16);
+  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 30);
+  row("\\", "|", 43);
+  row("zxcvbnm,./", "ZXCVBNM<>?", 44);
+  table[' '] = {57, false, true};
+  return table;
+}();
+
+constexpr KeyEvent Key(int character, int scanCode, int shift) {
+  return KeyEvent{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scanCode),
+                  static_cast<std::uint8_t>(shift)};
+}
+
+// A byte below 0x80 typed on its own.
+KeyEvent ByteKey(std::uint8_t byte) {
+  switch (byte) {
+    case 0x0D: return kEnterKey;
+    case 0x7F:
+    case 0x08: return kBackspaceKey;
+    case 0x09: return kTabKey;
+    case 0x1B: return kEscKey;
+    case 0x00: return Key(0, 3, kCtrlBit);  // Ctrl+@, Ctrl+2, Ctrl+Space: the BIOS reports 0x0300
+    case 0x1C: return Key(0x1C, 43, kCtrlBit);
+    case 0x1D: return Key(0x1D, 27, kCtrlBit);
+    case 0x1E: return Key(0x1E, 7, kCtrlBit);
+    case 0x1F: return Key(0x1F, 12, kCtrlBit);
+    default: break;
+  }
+  if (byte < 0x20) return Key(byte, kAscii['a' + byte - 1].scanCode, kCtrlBit);
+  AsciiKey key = kAscii[byte];
+  return Key(byte, key.scanCode, key.shifted ? kLeftShiftBit : 0);
+}
+
+// Alt with a character: the BIOS gives no character, and its own scan codes
+// for the digit row and for Tab.
+KeyEvent AltKey(KeyEvent plain) {
+  int scan = plain.scanCode;
+  if (scan >= 2 && scan <= 13) scan += 118;  // Alt+1 .. Alt+= are 120 .. 131
+  if (scan == 15) scan = 165;                // Alt+Tab
+  return Key(0, scan, plain.shiftState | kAltBit);
+}
+
+// ---- Named keys behind CSI and SS3 ----
+
+// BIOS scan codes of one key alone and with Shift, Ctrl or Alt.
+struct NamedKey {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr NamedKey kHome{71, 71, 119, 151}, kUp{72, 72, 141, 152}, kPgUp{73, 73, 132, 153},
+    kLeft{75, 75, 115, 155}, kCenter{76, 76, 143, 76}, kRight{77, 77, 116, 157}, kEnd{79, 79, 117, 159},
+    kDown{80, 80, 145, 160}, kPgDn{81, 81, 118, 161}, kIns{82, 82, 146, 162}, kDel{83, 83, 147, 163},
+    kBackTab{15, 15, 148, 165}, kNone{0, 0, 0, 0};
+
+constexpr NamedKey Function(int n) {
+  if (n == 11) return {133, 135, 137, 139};
+  if (n == 12) return {134, 136, 138, 140};
+  auto i = static_cast<std::uint8_t>(n - 1);
+  return {static_cast<std::uint8_t>(59 + i), static_cast<std::uint8_t>(84 + i), static_cast<std::uint8_t>(94 + i),
+          static_cast<std::uint8_t>(104 + i)};
+}
+
+// CSI finals with letters (xterm, VT220 and the Linux console agree on these).
+NamedKey FinalKey(char final) {
+  switch (final) {
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    case 'E': return kCenter;
+    case 'P': return Function(1);
+    case 'Q': return Function(2);
+    case 'S': return Function(4);
+    case 'Z': return kBackTab;
+    default: return kNone;  // 'R' is a cursor report, never F3
+  }
+}
+
+// CSI n ~
+NamedKey TildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return kHome;
+    case 2: return kIns;
+    case 3: return kDel;
+    case 4: case 8: return kEnd;
+    case 5: return kPgUp;
+    case 6: return kPgDn;
+    case 11: case 12: case 13: case 14: case 15: return Function(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return Function(n - 11);
+    case 23: case 24: return Function(n - 12);
+    default: return kNone;
+  }
+}
+
+// Modifier parameter m (1 + Shift + 2 Alt + 4 Ctrl) to BIOS shift bits.
+int ShiftBits(int m) {
+  int mods = m > 1 ? m - 1 : 0;
+  return ((mods & 1) ? kLeftShiftBit : 0) | ((mods & 2) ? kAltBit : 0) | ((mods & 4) ? kCtrlBit : 0);
+}
+
+KeyEvent Named(NamedKey key, int shift) {
+  int scan = (shift & kAltBit) ? key.alt : (shift & kCtrlBit) ? key.ctrl : (shift & kLeftShiftBit) ? key.shift : key.plain;
+  if (key.plain == kBackTab.plain) shift |= kLeftShiftBit;  // CSI Z is Shift+Tab itself
+  return Key(0, scan, shift);
+}
+
+// SS3 x: application cursor keys, F1-F4 and the application keypad.
+DecodedKey Ss3Key(char final) {
+  constexpr std::string_view kKeypad = "wxymtuvkqrspn";  // 7 8 9 - 4 5 6 + 1 2 3 0 .
+  constexpr std::string_view kKeypadCharacters = "789-456+1230.";
+  std::size_t pad = kKeypad.find(final);
+  if (pad != std::string_view::npos) return {DecodeStatus::kKey, 3, Key(kKeypadCharacters[pad], 71 + pad, 0)};
+  if (final == 'M') return {DecodeStatus::kKey, 3, kEnterKey};
+  if (final == 'j') return {DecodeStatus::kKey, 3, Key('*', 55, 0)};
+  if (final == 'o') return {DecodeStatus::kKey, 3, Key('/', 53, 0)};
+  NamedKey key = final == 'R' ? Function(3) : FinalKey(final);
+  if (key.plain == 0) return {DecodeStatus::kDropped, 3, {}};
+  return {DecodeStatus::kKey, 3, Named(key, 0)};
+}
+
+// A character with modifiers, from CSI c;m u.
+DecodedKey ModifiedCharacter(int character, int shift, std::size_t consumed) {
+  if (character <= 0 || character >= 128) return {DecodeStatus::kDropped, consumed, {}};
+  auto c = static_cast<std::uint8_t>(character);
+  if ((shift & kLeftShiftBit) && c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+  KeyEvent key = ByteKey(c);
+  if (shift & kCtrlBit) {
+    if (c == 13) key = Key(10, 28, 0);         // Ctrl+Enter
+    else if (c == 127 || c == 8) key = Key(127, 14, 0);  // Ctrl+Backspace
+    else if (c == 9) key = Key(0, 148, 0);     // Ctrl+Tab
+    else if (c == '[') key = Key(0x1B, 26, 0);  // not the Esc key
+    else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') key = Key(c & 0x1F, kAscii[c | 0x20].scanCode, 0);
+    else if (c >= '@' && c <= '_') key = ByteKey(static_cast<std::uint8_t>(c & 0x1F));
+    else if (c == '2') key = ByteKey(0);
+    else if (c == '6') key = ByteKey(0x1E);
+    else if (c == '-') key = ByteKey(0x1F);
+    else return {DecodeStatus::kDropped, consumed, {}};  // no BIOS value for this Ctrl key
+  }
+  key.shiftState = static_cast<std::uint8_t>((key.shiftState & ~kLeftShiftBit) | shift);
+  if (shift & kAltBit) key = AltKey(key);
+  return {DecodeStatus::kKey, consumed, key};
+}
+
+// ---- Sequences ----
+
+bool IsParameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool IsIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+// Up to two numeric parameters; sub-parameters after ':' are ignored.
+struct Parameters {
+  int first = 0, second = 0, count = 0;
+  bool isPrivate = false;
+};
+
+Parameters ParseParameters(std::string_view text) {
+  Parameters p;
+  if (!text.empty() && (text[0] == '<' || text[0] == '=' || text[0] == '>' || text[0] == '?')) p.isPrivate = true;
+  int index = 0, value = 0;
+  bool sub = false, any = false;
+  auto store = [&] {
+    if (index == 0) p.first = value;
+    if (index == 1) p.second = value;
+    ++index;
+  };
+  for (char ch : text) {
+    if (ch == ';') {
+      store();
+      value = 0, sub = false;
+    } else if (ch == ':') {
+      sub = true;
+    } else if (ch >= '0' && ch <= '9' && !sub) {
+      value = value * 10 + (ch - '0');
+      if (value > 100000) value = 100000;
+    }
+    any = true;
+  }
+  if (any) store();
+  p.count = index;
+  return p;
+}
+
+DecodedKey DecodeCsi(std::string_view in, int elapsedMs) {
+  bool timedOut = elapsedMs >= kEscapeTimeoutMs;
+  std::size_t i = 2;
+  while (i < in.size() && IsParameter(static_cast<std::uint8_t>(in[i]))) ++i;
+  std::size_t parametersEnd = i;
+  while (i < in.size() && IsIntermediate(static_cast<std::uint8_t>(in[i]))) ++i;
+  if (i == in.size()) {
+    if (!timedOut) return {DecodeStatus::kIncomplete, 0, {}};
+    if (in.size() == 2) return {DecodeStatus::kKey, 2, AltKey(ByteKey('['))};
+    return {DecodeStatus::kDropped, in.size(), {}};
+  }
+  auto final = static_cast<std::uint8_t>(in[i]);
+  if (!IsFinal(final)) return {DecodeStatus::kDropped, i, {}};  // broken off: drop up to the stray byte
+  std::size_t consumed = i + 1;
+  if (parametersEnd != i) return {DecodeStatus::kDropped, consumed, {}};  // intermediates: no key has them
+
+  // The Linux console's F1-F5: CSI [ A .. CSI [ E.
+  if (final == '[' && parametersEnd == 2) {
+    if (in.size() < 4) return timedOut ? DecodedKey{DecodeStatus::kDropped, in.size(), {}} : DecodedKey{};
+    char letter = in[3];
+    if (letter >= 'A' && letter <= 'E') return {DecodeStatus::kKey, 4, Named(Function(letter - 'A' + 1), 0)};
+    return {DecodeStatus::kDropped, 4, {}};
+  }
+
+  Parameters p = ParseParameters(in.substr(2, parametersEnd - 2));
+  if (p.isPrivate) return {DecodeStatus::kDropped, consumed, {}};
+  if (final == '~') {
+    NamedKey key = TildeKey(p.first);
+    if (key.plain == 0) return {DecodeStatus::kDropped, consumed, {}};  // 200~ and 201~ too: paste brackets
+    return {DecodeStatus::kKey, consumed, Named(key, ShiftBits(p.second))};
+  }
+  if (final == 'u') return ModifiedCharacter(p.first, ShiftBits(p.second), consumed);
+  NamedKey key = FinalKey(static_cast<char>(final));
+  if (key.plain == 0 || p.count > 2) return {DecodeStatus::kDropped, consumed, {}};
+  return {DecodeStatus::kKey, consumed, Named(key, ShiftBits(p.count == 2 ? p.second : 1))};
+}
+
+// OSC, DCS and the other strings end with BEL or ESC \ .
+DecodedKey DecodeString(std::string_view in, int elapsedMs) {
+  for (std::size_t i = 2; i < in.size(); ++i) {
+    if (in[i] == '\a') return {DecodeStatus::kDropped, i + 1, {}};
+    if (in[i] == '\x1b' && i + 1 < in.size() && in[i + 1] == '\\') return {DecodeStatus::kDropped, i + 2, {}};
+  }
+  if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
+  if (in.size() == 2) return {DecodeStatus::kKey, 2, AltKey(ByteKey(static_cast<std::uint8_t>(in[1])))};
+  return {DecodeStatus::kDropped, in.size(), {}};
+}
+
+// One UTF-8 character at the front of `in`.
+DecodedKey DecodeUtf8(std::string_view in, int elapsedMs) {
+  auto lead = static_cast<std::uint8_t>(in[0]);
+  int length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0) return {DecodeStatus::kDropped, 1, {}};
+  char32_t c = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    if (static_cast<std::size_t>(k) >= in.size()) {
+      if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
+      return {DecodeStatus::kDropped, in.size(), {}};
+    }
+    auto next = static_cast<std::uint8_t>(in[k]);
+    if ((next & 0xC0) != 0x80) return {DecodeStatus::kDropped, static_cast<std::size_t>(k), {}};
+    c = (c << 6) | (next & 0x3F);
+  }
+  auto consumed = static_cast<std::size_t>(length);
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[length] || c > 0x10FFFF) return {DecodeStatus::kDropped, consumed, {}};
+  int byte = UnicodeToCp437(c);
+  if (byte < 0) return {DecodeStatus::kRefused, consumed, {}};
+  return {DecodeStatus::kKey, consumed, Key(byte, 0, 0)};
+}
+
+DecodedKey DecodeEscape(std::string_view in, int elapsedMs) {
+  if (in.size() == 1) {
+    if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
+    return {DecodeStatus::kKey, 1, kEscKey};
+  }
+  auto second = static_cast<std::uint8_t>(in[1]);
+  switch (second) {
+    case '[': return DecodeCsi(in, elapsedMs);
+    case 'O':
+      if (in.size() >= 3) return Ss3Key(in[2]);
+      if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
+      return {DecodeStatus::kKey, 2, AltKey(ByteKey('O'))};
+    case ']': case 'P': case '_': case '^': case 'X': return DecodeString(in, elapsedMs);
+    case 0x1B: return {DecodeStatus::kKey, 1, kEscKey};  // the first of two Esc presses
+    default: break;
+  }
+  if (second >= 0x80) {  // Alt with a non-ASCII character: the BIOS has no value for it
+    DecodedKey character = DecodeUtf8(in.substr(1), elapsedMs);
+    if (character.status == DecodeStatus::kIncomplete) return character;
+    return {DecodeStatus::kDropped, 1 + character.consumed, {}};
+  }
+  return {DecodeStatus::kKey, 2, AltKey(ByteKey(second))};
+}
+
+}  // namespace
+
+DecodedKey DecodeKey(std::string_view pending, int elapsedMs) {
+  if (pending.empty()) return {DecodeStatus::kIncomplete, 0, {}};
+  auto first = static_cast<std::uint8_t>(pending[0]);
+  if (first == 0x1B) return DecodeEscape(pending, elapsedMs);
+  if (first < 0x80) return {DecodeStatus::kKey, 1, ByteKey(first)};
+  return DecodeUtf8(pending, elapsedMs);
+}
+
+std::vector<KeyEvent> DecodeKeys(std::string_view bytes) {
+  std::vector<KeyEvent> keys;
+  while (!bytes.empty()) {
+    DecodedKey decoded = DecodeKey(bytes, 0);
+    if (decoded.status == DecodeStatus::kIncomplete) decoded = DecodeKey(bytes, kEscapeTimeoutMs);
+    if (decoded.status == DecodeStatus::kKey) keys.push_back(decoded.key);
+    bytes.remove_prefix(decoded.consumed);
+  }
+  return keys;
+}
+
+KeyEvent CharacterKey(std::uint8_t character) { return character < 0x80 ? ByteKey(character) : Key(character, 0, 0); }
