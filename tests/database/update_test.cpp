@@ -321,7 +321,7 @@ TEST_F(Editor, ReservedRecordsAndDeletedHeadsCannotBeChanged) {
   for (SortPosition p : {3, 11}) EXPECT_FALSE(IsReservedPosition(state, p)) << p;
 }
 
-// The Part's own oddities, kept.
+// Odd-looking behaviour that is kept on purpose.
 TEST_F(Editor, TheHeadItselfCanBeAddedAsItsSynonym) {
   Build(kFixture);
   Show("HAPPY");
