@@ -4,8 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <utility>
+
+#ifdef SYNORAMA_CRASH_POINTS
+// Built in only by the crash tests' helper program, which defines it: it may
+// end the process with SIGKILL inside this write.
+void BeforeWrite(int fd, std::uint32_t position, const void* source, std::size_t count);
+#endif
 
 DbFile::DbFile(DbFile&& other) noexcept
     : fd(std::exchange(other.fd, -1)), readOnly(other.readOnly), lastError(other.lastError) {}
@@ -66,6 +73,9 @@ std::size_t ReadAt(DbFile& file, std::uint32_t position, void* target, std::size
 
 bool WriteAt(DbFile& file, std::uint32_t position, const void* source, std::size_t count) {
   if (file.fd < 0 || position < 1) return false;
+#ifdef SYNORAMA_CRASH_POINTS
+  BeforeWrite(file.fd, position, source, count);
+#endif
   const auto* bytes = static_cast<const std::uint8_t*>(source);
   std::size_t done = 0;
   while (done < count) {
@@ -87,4 +97,23 @@ std::uint64_t FileLength(DbFile& file) {
     return 0;
   }
   return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::string ProgramDirectory() {
+  char path[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  std::string directory(path, static_cast<std::size_t>(length));
+  std::size_t slash = directory.rfind('/');
+  return slash == std::string::npos ? std::string{} : directory.substr(0, slash + 1);
+}
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  std::size_t start = tail.find_first_not_of(" \t");
+  return start == std::string::npos ? std::string{} : tail.substr(start);
 }

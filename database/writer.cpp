@@ -1,5 +1,7 @@
 #include "database/writer.h"
 
+#include <algorithm>
+
 #include "database/bytes.h"
 
 std::vector<std::uint8_t> EncodeEntry(std::string_view word, std::span<const WordNumber> links) {
@@ -26,9 +28,46 @@ bool WriteIndexRecord(Database& database, WordNumber wordNumber, const IndexReco
 }
 
 bool WriteSortRecord(Database& database, SortPosition position, WordNumber wordNumber) {
-  std::uint8_t bytes[kSortRecordSize];
-  PutI16(bytes, static_cast<std::int16_t>(wordNumber));
-  return WriteAt(database.sortOrder, SortRecordPosition(position), bytes, sizeof bytes);
+  const WordNumber record[] = {wordNumber};
+  return WriteSortRecords(database, position, record);
+}
+
+bool WriteSortRecords(Database& database, SortPosition first, std::span<const WordNumber> wordNumbers) {
+  std::vector<std::uint8_t> bytes(wordNumbers.size() * kSortRecordSize);
+  for (std::size_t i = 0; i < wordNumbers.size(); ++i)
+    PutI16(bytes.data() + i * kSortRecordSize, static_cast<std::int16_t>(wordNumbers[i]));
+  return WriteAt(database.sortOrder, SortRecordPosition(first), bytes.data(), bytes.size());
+}
+
+bool InsertSortRecord(Database& database, int& sortCount, SortPosition position, WordNumber wordNumber) {
+  if (position < 0 || position > sortCount) return false;
+  std::vector<std::uint8_t> buffer(kSortMoveBlock * kSortRecordSize);
+  // Blocks from the end towards `position`: each lands on records already read.
+  for (SortPosition last = sortCount; last > position;) {
+    int count = std::min(last - position, kSortMoveBlock);
+    SortPosition first = last - count + 1;
+    std::size_t bytes = static_cast<std::size_t>(count) * kSortRecordSize;
+    if (ReadAt(database.sortOrder, SortRecordPosition(first), buffer.data(), bytes) != bytes) return false;
+    if (!WriteAt(database.sortOrder, SortRecordPosition(first + 1), buffer.data(), bytes)) return false;
+    last = first - 1;
+  }
+  if (!WriteSortRecord(database, position + 1, wordNumber)) return false;
+  sortCount += 1;
+  return true;
+}
+
+bool WriteLinks(Database& database, const IndexRecord& entry, std::span<const WordNumber> links) {
+  std::vector<std::uint8_t> bytes = EncodeEntry({}, links);
+  return WriteAt(database.entryFile, entry.dataPosition + entry.wordLength, bytes.data(), bytes.size());
+}
+
+bool WriteEntryLength(Database& database, WordNumber wordNumber, std::uint8_t entryLength) {
+  return WriteAt(database.wordIndex, EntryLengthPosition(wordNumber), &entryLength, 1);
+}
+
+bool WriteDeletedMark(Database& database, const IndexRecord& entry) {
+  if (entry.wordLength == 0) return false;
+  return WriteAt(database.entryFile, entry.dataPosition + entry.wordLength - 1, &kDeletedMark, 1);
 }
 
 std::string ReservedWord(int index) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "resident/popup_console.h"
@@ -15,10 +16,6 @@ namespace {
 
 // A character the grid cannot hold: a small square, never part of a word.
 constexpr std::uint8_t kForeignCharacter = 0xFE;
-
-GridPlacement Placement(const Relay& relay) {
-  return GridPlacement{relay.view.top, relay.view.left, relay.rows, relay.columns};
-}
 
 // The grid is the 80 x 25 part of the screen that holds the cursor, the
 // top left one when it does.
@@ -184,11 +181,7 @@ bool KeyWaiting(void* context) {
 
 void Present(void* context, const TextScreen& screen) {
   Relay& relay = *static_cast<Relay*>(context);
-  std::string out;
-  AppendPresent(out, relay.view.shown, relay.view.cursorKnown, screen, Placement(relay));
-  WriteTerminal(relay, out);
-  relay.view.shown = screen;
-  relay.view.cursorKnown = true;
+  WriteTerminal(relay, ShiftPositions(PresentFrame(relay.view.presenter, screen), relay.view.top, relay.view.left));
 }
 
 void Bell(void* context) { WriteTerminal(*static_cast<Relay*>(context), "\a"); }
@@ -209,7 +202,11 @@ void RunPopup(Relay& relay) {
   relay.view = PopupView{};
   TextScreen screen;
   BuildGrid(relay, screen);
-  relay.view.shown = screen;
+  // Only what the body draws is sent; the rest the terminal shows already.
+  Presenter& presenter = relay.view.presenter;
+  presenter.rows = std::min(kRows, relay.rows - relay.view.top);
+  presenter.columns = std::min(kColumns, relay.columns - relay.view.left);
+  StartFromFrame(presenter, screen);
   std::string modes;
   AppendPopupModes(modes, relay.tracker.modes);
   WriteTerminal(relay, modes);

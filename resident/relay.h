@@ -15,6 +15,7 @@
 #include "resident/output_tracker.h"
 #include "resident/resident.h"
 #include "resident/shadow_screen.h"
+#include "screen/presenter.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -31,8 +32,7 @@ inline constexpr int kMinimumRows = 21;
 struct PopupView {
   int top = 0;   // terminal row and column of the grid's cell (1, 1), less one
   int left = 0;
-  TextScreen shown;       // what the terminal shows of the grid
-  bool cursorKnown = false;
+  Presenter presenter;    // what the terminal shows of the grid
   std::deque<std::string> keys;  // key units read and not yet asked for
 };
 

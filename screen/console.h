@@ -2,6 +2,12 @@
 // where the screen grid is shown, and the bell. A real terminal, the
 // resident relay and the tests each fill in this table; everything above it
 // is plain procedures on a TextScreen.
+//
+// Drawing code only writes cells into a TextScreen; the services that wait
+// for a key (keyboard.h, field_editor.h) call present() just before they
+// block, so every key costs one update of the cells that changed.
+// Implementations: TerminalConsole (terminal.h) on a real terminal,
+// MakeScriptedConsole (scripted_console.h) for tests.
 #pragma once
 
 #include <cstdint>

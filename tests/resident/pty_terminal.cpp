@@ -17,41 +17,14 @@
 
 namespace {
 
-void Answer(const char* bytes, size_t length, void* user) {
-  PtyTerminal& term = *static_cast<PtyTerminal*>(user);
-  if (term.holdReplies) {
-    term.heldReplies.append(bytes, length);
-    return;
-  }
-  if (write(term.master, bytes, length) < 0) {
-  }
-}
-
-int OnBell(void* user) {
-  ++static_cast<PtyTerminal*>(user)->bells;
-  return 1;
-}
-
-int OnProperty(VTermProp property, VTermValue* value, void* user) {
-  PtyTerminal& term = *static_cast<PtyTerminal*>(user);
-  if (property == VTERM_PROP_CURSORVISIBLE) term.cursorVisible = value->boolean;
-  if (property == VTERM_PROP_CURSORSHAPE) term.cursorShape = value->number;
-  return 1;
-}
-
-VTermScreenCallbacks callbacks = [] {
-  VTermScreenCallbacks c{};
-  c.bell = OnBell;
-  c.settermprop = OnProperty;
-  return c;
-}();
-
 void Reap(PtyTerminal& term) {
-  if (term.child <= 0) return;
+  PtyProgram& p = term.program;
+  if (p.exited || p.pid <= 0) return;
   int status = 0;
-  if (waitpid(term.child, &status, WNOHANG) == term.child) {
+  if (waitpid(p.pid, &status, WNOHANG) == p.pid) {
+    p.exited = true;
+    p.exitStatus = status;
     term.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    term.child = -1;
   }
 }
 
@@ -61,70 +34,36 @@ void FillColour(const VTermColor& colour, int& type, int& index, int& red, int& 
   else red = colour.rgb.red, green = colour.rgb.green, blue = colour.rgb.blue;
 }
 
-}  // namespace
+VTermScreen* ScreenOf(PtyTerminal& term) { return term.program.terminal->screen; }
 
-PtyTerminal::~PtyTerminal() {
-  if (child > 0) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
-  if (master >= 0) close(master);
-  if (vterm) vterm_free(vterm);
-}
+}  // namespace
 
 bool StartInPty(PtyTerminal& term, int rows, int columns, const std::vector<std::string>& argv,
                 const std::vector<std::string>& env) {
-  term.rows = rows;
-  term.columns = columns;
-  term.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (term.master < 0 || grantpt(term.master) || unlockpt(term.master)) return false;
-  std::string slaveName = ptsname(term.master);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  ioctl(term.master, TIOCSWINSZ, &size);
-  term.vterm = vterm_new(rows, columns);
-  vterm_set_utf8(term.vterm, 1);
-  vterm_output_set_callback(term.vterm, Answer, &term);
-  term.screen = vterm_obtain_screen(term.vterm);
-  vterm_screen_set_callbacks(term.screen, &callbacks, &term);
-  vterm_screen_enable_altscreen(term.screen, 1);
-  vterm_screen_reset(term.screen, 1);
-
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    setsid();
-    int slave = open(slaveName.c_str(), O_RDWR);
-    if (slave < 0) _exit(126);
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (slave > 2) close(slave);
-    for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    setenv("TERM", "xterm-256color", 1);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+  // Set here, so they replace what the test's own environment has.
+  for (const std::string& entry : env) {
+    std::size_t equals = entry.find('=');
+    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
   }
-  term.child = child;
-  fcntl(term.master, F_SETFL, fcntl(term.master, F_GETFL) | O_NONBLOCK);
-  return true;
+  return StartProgram(term.program, argv, rows, columns);
 }
 
+bool Running(const PtyTerminal& term) { return !term.program.exited; }
+
 void Pump(PtyTerminal& term, int milliseconds) {
-  pollfd wait{term.master, POLLIN, 0};
+  PtyProgram& p = term.program;
+  pollfd wait{p.master, POLLIN, 0};
   if (poll(&wait, 1, milliseconds) > 0) {
     char buffer[65536];
     for (;;) {
-      ssize_t count = read(term.master, buffer, sizeof buffer);
+      ssize_t count = read(p.master, buffer, sizeof buffer);
       if (count <= 0) break;
-      vterm_input_write(term.vterm, buffer, static_cast<size_t>(count));
+      Feed(*p.terminal, std::string_view(buffer, static_cast<size_t>(count)));
     }
   }
+  std::string replies = TakeReplies(*p.terminal);
+  if (term.holdReplies) term.heldReplies += replies;
+  else if (!replies.empty()) SendKeys(p, replies);
   Reap(term);
 }
 
@@ -142,17 +81,10 @@ bool WaitForText(PtyTerminal& term, std::string_view text, int milliseconds) {
 }
 
 bool WaitForExit(PtyTerminal& term, int milliseconds) {
-  return WaitFor(term, [&] { return term.child <= 0; }, milliseconds);
+  return WaitFor(term, [&] { return !Running(term); }, milliseconds);
 }
 
-void Send(PtyTerminal& term, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t count = write(term.master, bytes.data(), bytes.size());
-    if (count > 0) bytes.remove_prefix(static_cast<size_t>(count));
-    else if (errno == EAGAIN) Pump(term, 5);
-    else return;
-  }
-}
+void Send(PtyTerminal& term, std::string_view bytes) { SendKeys(term.program, bytes); }
 
 void ReleaseReplies(PtyTerminal& term) {
   term.holdReplies = false;
@@ -163,9 +95,9 @@ void ReleaseReplies(PtyTerminal& term) {
 
 std::string RowText(PtyTerminal& term, int row) {
   std::string text;
-  for (int column = 1; column <= term.columns; ++column) {
+  for (int column = 1; column <= term.program.terminal->columns; ++column) {
     VTermScreenCell cell;
-    vterm_screen_get_cell(term.screen, VTermPos{row - 1, column - 1}, &cell);
+    vterm_screen_get_cell(ScreenOf(term), VTermPos{row - 1, column - 1}, &cell);
     if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;
     if (cell.chars[0] == 0) text += ' ';
     for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k]; ++k) AppendUtf8(text, cell.chars[k]);
@@ -176,18 +108,19 @@ std::string RowText(PtyTerminal& term, int row) {
 
 std::string ScreenText(PtyTerminal& term) {
   std::string text;
-  for (int row = 1; row <= term.rows; ++row) text += RowText(term, row) + "\n";
+  for (int row = 1; row <= term.program.terminal->rows; ++row) text += RowText(term, row) + "\n";
   return text;
 }
 
 TermSnapshot Snapshot(PtyTerminal& term) {
   TermSnapshot snapshot;
-  snapshot.rows = term.rows;
-  snapshot.columns = term.columns;
-  for (int row = 0; row < term.rows; ++row)
-    for (int column = 0; column < term.columns; ++column) {
+  const VirtualTerminal& terminal = *term.program.terminal;
+  snapshot.rows = terminal.rows;
+  snapshot.columns = terminal.columns;
+  for (int row = 0; row < terminal.rows; ++row)
+    for (int column = 0; column < terminal.columns; ++column) {
       VTermScreenCell cell;
-      vterm_screen_get_cell(term.screen, VTermPos{row, column}, &cell);
+      vterm_screen_get_cell(terminal.screen, VTermPos{row, column}, &cell);
       TermCell out;
       // The right half of a wide character: libvterm leaves stale characters behind its mark.
       int count = cell.chars[0] == static_cast<uint32_t>(-1) ? 1 : VTERM_MAX_CHARS_PER_CELL;
@@ -207,11 +140,11 @@ TermSnapshot Snapshot(PtyTerminal& term) {
       snapshot.cells.push_back(out);
     }
   VTermPos cursor;
-  vterm_state_get_cursorpos(vterm_obtain_state(term.vterm), &cursor);
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal.vt), &cursor);
   snapshot.cursorRow = cursor.row + 1;
   snapshot.cursorColumn = cursor.col + 1;
-  snapshot.cursorVisible = term.cursorVisible;
-  snapshot.cursorShape = term.cursorShape;
+  snapshot.cursorVisible = terminal.cursor.visible;
+  snapshot.cursorShape = terminal.cursor.shape;
   return snapshot;
 }
 

@@ -1,17 +1,16 @@
-// A terminal for end-to-end tests: runs a program on a pseudo-terminal and
-// feeds everything it writes into libvterm, which answers the program's
-// queries as a terminal would. Tests send key bytes and read back cells.
+// End-to-end tests of the relay on the project's test harness: a program
+// on a pseudo-terminal whose other end is libvterm. On top of it: waiting
+// for a condition rather than for the program to settle (the relay's shell
+// never settles while a test waits for a pop-up), the terminal's replies
+// held back on request, and snapshots of every cell with its exact colours.
 #pragma once
-
-#include <sys/types.h>
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "harness/harness.h"
 
 struct TermCell {
   std::u32string text;  // the cell's characters; empty for a blank
@@ -33,28 +32,16 @@ struct TermSnapshot {
 };
 
 struct PtyTerminal {
-  int master = -1;
-  pid_t child = -1;
-  int status = -1;  // exit status once ended, 128 + signal when killed
-  VTerm* vterm = nullptr;
-  VTermScreen* screen = nullptr;
-  int rows = 25, columns = 80;
-  int bells = 0;
-  bool cursorVisible = true;
-  int cursorShape = 1;  // libvterm's default: a block
+  PtyProgram program;
+  int status = -1;           // exit status once ended, 128 + signal when killed
   bool holdReplies = false;  // keep the terminal's answers back until released
   std::string heldReplies;
-
-  PtyTerminal() = default;
-  PtyTerminal(const PtyTerminal&) = delete;
-  PtyTerminal& operator=(const PtyTerminal&) = delete;
-  ~PtyTerminal();
 };
 
-// Starts argv[0] on a new pseudo-terminal of the given size with `env`
-// added to the environment.
+// `env` entries ("NAME=value") are set in this process too, replacing its own.
 bool StartInPty(PtyTerminal& term, int rows, int columns, const std::vector<std::string>& argv,
                 const std::vector<std::string>& env = {});
+bool Running(const PtyTerminal& term);
 // Reads what the program wrote for up to `milliseconds`.
 void Pump(PtyTerminal& term, int milliseconds);
 // Pumps until `done` holds; false after `milliseconds` (a generous limit, not a timing).
@@ -67,5 +54,5 @@ void ReleaseReplies(PtyTerminal& term);
 std::string RowText(PtyTerminal& term, int row);  // 1-based, UTF-8, trailing blanks dropped
 std::string ScreenText(PtyTerminal& term);        // every row, each ended by '\n'
 TermSnapshot Snapshot(PtyTerminal& term);
-// The first cell where two snapshots differ, as "row,column: what", or empty.
+// The first cell where two snapshots differ, described, or empty.
 std::string FirstDifference(const TermSnapshot& a, const TermSnapshot& b);

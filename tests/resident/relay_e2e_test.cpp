@@ -56,7 +56,10 @@ class RelayTest : public ::testing::Test {
   void Sync(char key) {
     std::size_t before = ReadText(log).size();
     Send(term, std::string(1, key));
-    ASSERT_TRUE(WaitFor(term, [&] { return ReadText(log).size() > before; }));
+    ASSERT_TRUE(WaitFor(term, [&] {
+      std::string text = ReadText(log);
+      return text.size() > before && text.back() == key;
+    }));
   }
   void PopUp(std::string_view word, int number) {
     Send(term, kHotKey);
@@ -188,7 +191,7 @@ TEST_F(RelayTest, ATerminalTooSmallRingsTheBell) {
   StartRelay(25, 74);
   StartScript();
   Send(term, kHotKey);
-  ASSERT_TRUE(WaitFor(term, [&] { return term.bells > 0; }));
+  ASSERT_TRUE(WaitFor(term, [&] { return term.program.terminal->bells > 0; }));
   Sync('q');
   EXPECT_EQ(ReadText(log), "q");
   EXPECT_EQ(ScreenText(term).find("WORD:"), std::string::npos);
@@ -233,13 +236,13 @@ TEST_F(RelayTest, SecondStartRemoveAndReArm) {
 TEST_F(RelayTest, EndsWithTheShellsStatusAndRestoresTheTerminal) {
   termios before{};
   StartRelay();
-  ASSERT_EQ(tcgetattr(term.master, &before), 0);
+  ASSERT_EQ(tcgetattr(term.program.master, &before), 0);
   EXPECT_FALSE(before.c_lflag & ICANON);  // the relay holds the terminal raw
   Type("exit 3");
   ASSERT_TRUE(WaitForExit(term));
   EXPECT_EQ(term.status, 3);
   termios after{};
-  ASSERT_EQ(tcgetattr(term.master, &after), 0);
+  ASSERT_EQ(tcgetattr(term.program.master, &after), 0);
   EXPECT_TRUE(after.c_lflag & ICANON);
   EXPECT_TRUE(after.c_lflag & ECHO);
 }
@@ -250,13 +253,13 @@ TEST_P(RelaySignalTest, ASignalRestoresTheTerminal) {
   StartRelay();
   StartScript();
   PopUp("HAPPY", 1);
-  kill(term.child, GetParam());
+  kill(term.program.pid, GetParam());
   ASSERT_TRUE(WaitForExit(term));
   EXPECT_EQ(term.status, 128 + GetParam());
   termios after{};
-  ASSERT_EQ(tcgetattr(term.master, &after), 0);
+  ASSERT_EQ(tcgetattr(term.program.master, &after), 0);
   EXPECT_TRUE(after.c_lflag & ICANON);
-  EXPECT_TRUE(term.cursorVisible);
+  EXPECT_TRUE(term.program.terminal->cursor.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHup, RelaySignalTest, ::testing::Values(SIGTERM, SIGHUP));

@@ -192,21 +192,10 @@ TEST(ShadowScreen, CellsBecomePcAttributes) {
   }
 }
 
-TEST(PopupConsole, PresentsChangedCellsAtTheGridsPlaceClippedToTheTerminal) {
-  TextScreen shown;
-  TextScreen screen = shown;
-  At(screen, 1, 1) = Cell{0xDA, 0x1F};
-  At(screen, 1, 2) = Cell{'A', 0x1F};
-  At(screen, 2, 80) = Cell{'Z', 0x07};  // past the terminal's 79 columns
-  screen.cursorShape = 0x2607;
-  std::string out;
-  AppendPresent(out, shown, false, screen, GridPlacement{3, 0, 30, 79});
-  EXPECT_EQ(out, "\x1b[?2026h\x1b[4;1H\x1b[0;97;44m┌A\x1b[?25l\x1b[?2026l");
-  out.clear();
-  TextScreen hidden = screen;
-  screen.cursorShape = 0x0607;  // shown again: position, shape, visibility
-  AppendPresent(out, hidden, true, screen, GridPlacement{0, 0, 25, 80});
-  EXPECT_EQ(out, "\x1b[?2026h\x1b[1;1H\x1b[4 q\x1b[?25h\x1b[?2026l");
+TEST(PopupConsole, PresenterBytesMoveToTheGridsPlace) {
+  EXPECT_EQ(ShiftPositions("\x1b[?2026h\x1b[4;1H\x1b[0;97;44m┌A\x1b[H\x1b[?25l", 20, 5),
+            "\x1b[?2026h\x1b[24;6H\x1b[0;97;44m┌A\x1b[21;6H\x1b[?25l");
+  EXPECT_EQ(ShiftPositions("\x1b[4;1Hx", 0, 0), "\x1b[4;1Hx");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: synodb build THESAURUS.txt DIRECTORY   build SYNORAMA.DAT/.NDX/.SRT from text\n"
     "       synodb check DIRECTORY                 report every broken rule (exit 1 if any)\n"
+    "       synodb repair DIRECTORY                rebuild the SortOrder file after a cut-off change\n"
     "       synodb dump DIRECTORY                  print the database as text\n"
     "       synodb config [OPTIONS] FILE           write a configuration file (SYNORAMA.CFG)\n"
     "config options (colours as FOREGROUND,BACKGROUND, PC colour numbers 0-15):\n"
@@ -123,6 +124,16 @@ int main(int argc, char** argv) {
   if (command == "check" && argc == 3) {
     auto problems = CheckDatabase(AsDirectory(argv[2]));
     for (const std::string& line : problems) std::cout << line << "\n";
+    return problems.empty() ? 0 : 1;
+  }
+  if (command == "repair" && argc == 3) {
+    std::vector<std::string> report;
+    bool repaired = RepairDatabase(AsDirectory(argv[2]), report);
+    for (const std::string& line : report) std::cout << line << "\n";
+    if (!repaired) return 1;
+    // What a cut-off change cannot cause is left for the user to see.
+    auto problems = CheckDatabase(AsDirectory(argv[2]));
+    for (const std::string& line : problems) std::cout << "still broken: " << line << "\n";
     return problems.empty() ? 0 : 1;
   }
   if (command == "dump" && argc == 3) {

@@ -20,6 +20,14 @@ bool BuildDatabase(std::string_view text, const std::string& directory, std::str
 // One line per broken rule; empty when the database is sound.
 std::vector<std::string> CheckDatabase(const std::string& directory);
 
+// Rebuilds the SortOrder file from the WordIndex and the entries, keeping
+// the reserved records at both ends: what a change cut off inside
+// InsertSortRecord leaves behind (a record twice, a record missing, the
+// WordIndex a record ahead) is mended. Takes the editor's lock first.
+// `report` gets one line per change, or "nothing to repair"; false (with
+// nothing written) when the database is broken in ways this cannot mend.
+bool RepairDatabase(const std::string& directory, std::vector<std::string>& report);
+
 // The database as text in the build format (live words only, in order).
 std::string DumpDatabase(const std::string& directory);
 

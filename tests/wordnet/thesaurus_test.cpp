@@ -1,0 +1,367 @@
+// The generator on small fake WordNet directories written here, so each
+// rule shows on a handful of words; then once on the installed WordNet.
+#include "tools/wordnet/thesaurus.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "tools/wordnet/wordnet_source.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+using Synonyms = std::map<std::string, std::vector<std::string>>;
+
+// One line of a data.* file: offset, lexicographer file, type, words, pointers, gloss.
+std::string Synset(int offset, char type, const std::vector<std::string>& words,
+                   const std::vector<std::string>& pointers = {}) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%08d 00 %c %02x", offset, type, unsigned(words.size()));
+  std::string line = head;
+  for (const std::string& word : words) line += " " + word + " 0";
+  std::snprintf(head, sizeof head, " %03u", unsigned(pointers.size()));
+  line += head;
+  for (const std::string& pointer : pointers) line += " " + pointer;
+  return line + " | a gloss; \"an example\"  \n";
+}
+
+// WordNet's data files open with the licence, each line indented.
+constexpr const char* kPreamble = "  1 This software and database is being provided to you, the LICENSEE, by  \n";
+
+class FakeWordNet : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"data.noun", "data.verb", "data.adj", "data.adv"}) Write(name, kPreamble);
+    for (const char* name : {"index.sense", "noun.exc", "verb.exc", "adj.exc", "adv.exc", "common", "rare"})
+      Write(name, "");
+  }
+  void Write(const std::string& name, const std::string& text) { WriteFileText(dir + "/" + name, text); }
+  void WriteData(const std::string& name, const std::vector<std::string>& synsets) {
+    std::string text = kPreamble;
+    for (const std::string& synset : synsets) text += synset;
+    Write(name, text);
+  }
+
+  // Builds from the files, the word lists "common" then "rare".
+  Thesaurus BuildThesaurusHere(const ThesaurusOptions& options) {
+    WordNet wordNet;
+    WordLists lists;
+    std::string error;
+    EXPECT_TRUE(ReadWordNet(dir, wordNet, error)) << error;
+    EXPECT_TRUE(ReadWordLists({dir + "/common", dir + "/rare"}, lists, error)) << error;
+    return BuildThesaurus(wordNet, lists, options);
+  }
+  Synonyms Build(ThesaurusOptions options = {}) {
+    Synonyms result;
+    for (const ThesaurusEntry& entry : BuildThesaurusHere(options).entries) result[entry.word] = entry.synonyms;
+    return result;
+  }
+
+  TempDir temp;
+  std::string dir = temp.path.substr(0, temp.path.size() - 1);
+};
+
+std::vector<std::string> Keys(const Synonyms& synonyms) {
+  std::vector<std::string> keys;
+  for (const auto& [word, list] : synonyms) keys.push_back(word);
+  return keys;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  EXPECT_TRUE(ReadWholeFile(path, text)) << path;
+  return text;
+}
+
+TEST(UsableLemma, OneWordOfLettersHyphensAndApostrophes) {
+  struct {
+    const char* lemma;
+    bool usable;
+  } kCases[] = {
+      {"happy", true},      {"light-hearted", true}, {"o'clock", true}, {"'hood", true},
+      {"Monday", false},    {"iPod", false},         {"well_chosen", false}, {"3d", false},
+      {"a.m.", false},      {"tre-", false},         {"-", false},      {"", false},
+      {"caf\xc3\xa9", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(IsUsableLemma(c.lemma), c.usable) << c.lemma;
+}
+
+TEST_F(FakeWordNet, WordsOfASynsetListEachOtherAndOnlyUsableWordsAppear) {
+  WriteData("data.adj", {Synset(100, 'a', {"happy", "glad(a)", "Felicitous", "well_chosen", "tre-", "x2", "it's"})});
+  Synonyms synonyms = Build();
+  EXPECT_THAT(Keys(synonyms), ElementsAre("glad", "happy", "it's"));
+  EXPECT_THAT(synonyms["happy"], UnorderedElementsAre("glad", "it's"));
+  EXPECT_THAT(synonyms["glad"], UnorderedElementsAre("happy", "it's"));
+}
+
+TEST_F(FakeWordNet, SimilarToAndAlsoSeeReadBothWaysOtherPointersLinkNothing) {
+  WriteData("data.adj", {
+      Synset(10, 'a', {"big", "large"}, {"& 00000020 s 0000"}),  // stated at one end only
+      Synset(20, 's', {"huge", "enormous"}),
+      Synset(30, 'a', {"quick", "fast"}, {"^ 00000040 a 0102"}),  // from quick to rapid alone
+      Synset(40, 'a', {"speedy", "rapid"}),
+      Synset(50, 'a', {"small"}, {"! 00000010 a 0101", "= 00000060 n 0000"}),
+  });
+  WriteData("data.noun", {Synset(60, 'n', {"size"}, {"@ 00000070 n 0000"}), Synset(70, 'n', {"magnitude"})});
+  Synonyms synonyms = Build();
+  EXPECT_THAT(Keys(synonyms), ElementsAre("big", "enormous", "fast", "huge", "large", "quick", "rapid", "speedy"));
+  EXPECT_THAT(synonyms["big"], UnorderedElementsAre("large", "huge", "enormous"));
+  EXPECT_THAT(synonyms["enormous"], UnorderedElementsAre("huge", "big", "large"));
+  EXPECT_THAT(synonyms["quick"], UnorderedElementsAre("fast", "rapid"));
+  EXPECT_THAT(synonyms["fast"], ElementsAre("quick"));
+  EXPECT_THAT(synonyms["rapid"], UnorderedElementsAre("speedy", "quick"));
+  EXPECT_THAT(synonyms["speedy"], ElementsAre("rapid"));
+}
+
+TEST_F(FakeWordNet, MostFrequentSenseFirstThenOwnSynsetThenTagsThenCommonness) {
+  WriteData("data.verb", {
+      Synset(10, 'v', {"run", "scamper", "dash", "sprint"}, {"^ 00000030 v 0000"}),
+      Synset(20, 'v', {"run", "operate"}),
+      Synset(30, 'v', {"scurry"}),
+  });
+  Write("index.sense",
+        "run%2:38:00:: 00000020 1 20\n"
+        "run%2:38:01:: 00000010 2 5\n"
+        "sprint%2:38:00:: 00000010 1 3\n");
+  Write("common", "dash\nscurry\n");
+  Write("rare", "scamper\n");
+  Synonyms synonyms = Build();
+  // operate: the sense tagged 20 times; sprint: tagged 3 times in its sense;
+  // dash before scamper: commoner list; scurry: a linked synset.
+  EXPECT_THAT(synonyms["run"], ElementsAre("operate", "sprint", "dash", "scamper", "scurry"));
+}
+
+TEST_F(FakeWordNet, AtMostThirtySynonymsFewerForALongWord) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 41; ++i) words.push_back(std::string("q") + char('a' + i / 26) + char('a' + i % 26));
+  std::string longWord(201, 'z');
+  std::string tooLong(254, 'y');  // no room for a single link
+  words.push_back(longWord);
+  words.push_back(tooLong);
+  WriteData("data.noun", {Synset(10, 'n', words)});
+  Synonyms synonyms = Build();
+  ASSERT_EQ(synonyms.size(), 42u);
+  EXPECT_EQ(synonyms.count(tooLong), 0u);
+  // All equally common: shorter first, then by text.
+  EXPECT_THAT(synonyms["qaa"], ElementsAre("qab", "qac", "qad", "qae", "qaf", "qag", "qah", "qai", "qaj", "qak",
+                                           "qal", "qam", "qan", "qao", "qap", "qaq", "qar", "qas", "qat", "qau",
+                                           "qav", "qaw", "qax", "qay", "qaz", "qba", "qbb", "qbc", "qbd", "qbe"));
+  for (const auto& [word, list] : synonyms) {
+    EXPECT_LE(list.size(), 30u) << word;
+    EXPECT_LE(word.size() + 2 * list.size(), 255u) << word;
+    for (const std::string& synonym : list) EXPECT_EQ(synonyms.count(synonym), 1u) << word << " lists " << synonym;
+  }
+  EXPECT_EQ(synonyms[longWord].size(), 27u);  // (255 - 201) / 2
+}
+
+TEST_F(FakeWordNet, KeepsTheCommonestWordsThatHaveSynonymsWithinTheLimit) {
+  WriteData("data.noun", {
+      Synset(10, 'n', {"health", "wellness"}),
+      Synset(20, 'n', {"tea", "chai"}),
+      Synset(30, 'n', {"coffee", "java"}),
+      Synset(40, 'n', {"money"}),  // no synonym: useless in a thesaurus
+  });
+  Write("index.sense",
+        "health%1:26:00:: 00000010 1 10\n"
+        "tea%1:13:00:: 00000020 1 5\n"
+        "coffee%1:13:00:: 00000030 1 1\n"
+        "money%1:21:00:: 00000040 1 99\n");
+  Write("common", "health\ntea\ncoffee\nmoney\n");
+  Write("rare", "chai\njava\n");
+  ThesaurusOptions options;
+  options.inflectionSlots = 0;
+  // A common word whose synonyms are all rare brings its best one along.
+  options.maxWords = 4;
+  EXPECT_THAT(Keys(Build(options)), ElementsAre("chai", "health", "tea", "wellness"));
+  options.maxWords = 5;  // coffee would need two places
+  EXPECT_THAT(Keys(Build(options)), ElementsAre("chai", "health", "tea", "wellness"));
+  options.maxWords = 6;
+  EXPECT_THAT(Keys(Build(options)), ElementsAre("chai", "coffee", "health", "java", "tea", "wellness"));
+  options.maxWords = 100;
+  EXPECT_EQ(Build(options).count("money"), 0u);
+}
+
+TEST_F(FakeWordNet, ListsOnlyChosenWords) {
+  WriteData("data.adj", {Synset(10, 'a', {"big", "large", "vast"})});
+  Write("common", "big\nlarge\n");
+  ThesaurusOptions options;
+  options.maxWords = 2;
+  options.inflectionSlots = 0;
+  Synonyms synonyms = Build(options);
+  EXPECT_THAT(Keys(synonyms), ElementsAre("big", "large"));
+  EXPECT_THAT(synonyms["big"], ElementsAre("large"));
+  EXPECT_THAT(synonyms["large"], ElementsAre("big"));
+}
+
+class Inflections : public FakeWordNet {
+ protected:
+  void SetUp() override {
+    FakeWordNet::SetUp();
+    WriteData("data.verb", {
+        Synset(10, 'v', {"run", "operate"}),
+        Synset(11, 'v', {"find", "discover"}),
+        Synset(12, 'v', {"found", "establish"}),
+    });
+    WriteData("data.noun", {Synset(20, 'n', {"run", "trial"})});
+    WriteData("data.adj", {Synset(30, 'a', {"happy", "glad"})});
+    Write("verb.exc", "ran run\nfound find\nran ran\n");
+    Write("index.sense",
+          "run%2:38:00:: 00000010 1 10\n"
+          "run%1:04:00:: 00000020 1 1\n"
+          "happy%3:00:00:: 00000030 1 2\n");
+    // "runned" is listed, but "ran" holds that place; "operates" is not listed.
+    Write("common",
+          "run\noperate\nfind\ndiscover\ntrial\nfound\nestablish\nhappy\nglad\nran\nrunning\nruns\nhappier\n"
+          "happiest\nrunned\n");
+  }
+};
+
+TEST_F(Inflections, FormsOfTheCommonestWordsListTheirBaseFirst) {
+  ThesaurusOptions options;
+  options.inflectionSlots = 3;
+  Thesaurus thesaurus = BuildThesaurusHere(options);
+  EXPECT_EQ(thesaurus.inflectedCount, 3);
+  Synonyms synonyms;
+  for (const ThesaurusEntry& entry : thesaurus.entries) {
+    synonyms[entry.word] = entry.synonyms;
+    EXPECT_EQ(entry.inflected, entry.word == "ran" || entry.word == "running" || entry.word == "runs") << entry.word;
+  }
+  EXPECT_THAT(Keys(synonyms), ElementsAre("discover", "establish", "find", "found", "glad", "happy", "operate",
+                                          "ran", "run", "running", "runs", "trial"));
+  EXPECT_THAT(synonyms["ran"], ElementsAre("run", "operate"));      // a verb form: the verb's synonyms
+  EXPECT_THAT(synonyms["running"], ElementsAre("run", "operate"));
+  EXPECT_THAT(synonyms["runs"], ElementsAre("run", "operate", "trial"));  // verb and plural noun
+  EXPECT_THAT(synonyms["run"], ElementsAre("operate", "trial"));
+  EXPECT_THAT(synonyms["found"], ElementsAre("establish", "find"));  // a word of its own, base last
+}
+
+TEST_F(Inflections, SlotsComeOutOfTheWordLimit) {
+  ThesaurusOptions options;
+  options.inflectionSlots = 5;
+  options.maxWords = 12;
+  Thesaurus thesaurus = BuildThesaurusHere(options);
+  EXPECT_EQ(thesaurus.entries.size(), 12u);
+  EXPECT_EQ(thesaurus.inflectedCount, 5);
+  Synonyms synonyms;
+  for (const ThesaurusEntry& entry : thesaurus.entries) synonyms[entry.word] = entry.synonyms;
+  EXPECT_EQ(synonyms.count("establish"), 0u);  // seven places left for words: found and establish miss out
+  EXPECT_EQ(synonyms.count("found"), 0u);
+
+  options.maxWords = 100;
+  synonyms = Build(options);
+  EXPECT_EQ(synonyms.size(), 14u);
+  EXPECT_THAT(synonyms["happier"], ElementsAre("happy", "glad"));
+  EXPECT_THAT(synonyms["happiest"], ElementsAre("happy", "glad"));
+  EXPECT_EQ(synonyms.count("runned"), 0u);
+  options.inflectionSlots = 0;
+  EXPECT_EQ(Build(options).size(), 9u);
+}
+
+TEST_F(FakeWordNet, WritesTheSameBytesEveryTime) {
+  WriteData("data.adj", {Synset(10, 'a', {"happy", "glad", "well-chosen"}), Synset(20, 'a', {"sad"}, {"& 00000010 a 0000"})});
+  Write("common", "sad\nhappy\n");
+  std::string first = dir + "/first.txt", second = dir + "/second.txt";
+  ASSERT_TRUE(WriteThesaurus(BuildThesaurusHere({}), first));
+  ASSERT_TRUE(WriteThesaurus(BuildThesaurusHere({}), second));
+  EXPECT_EQ(ReadFile(first),
+            "glad: happy, well-chosen, sad\n"
+            "happy: glad, well-chosen, sad\n"
+            "sad: happy, glad, well-chosen\n"
+            "well-chosen: happy, glad, sad\n");
+  EXPECT_EQ(ReadFile(first), ReadFile(second));
+}
+
+TEST_F(FakeWordNet, MissingOrDamagedFilesAreReportedByName) {
+  WordNet wordNet;
+  std::string error;
+  std::filesystem::remove(dir + "/data.verb");
+  EXPECT_FALSE(ReadWordNet(dir, wordNet, error));
+  EXPECT_THAT(error, testing::HasSubstr("data.verb"));
+
+  Write("data.verb", kPreamble);
+  Write("data.noun", std::string(kPreamble) + Synset(10, 'n', {"dog"}) + "00000020 00 n zz dog 0 000 | x\n");
+  EXPECT_FALSE(ReadWordNet(dir, wordNet, error));
+  EXPECT_THAT(error, testing::HasSubstr("data.noun:3:"));
+
+  Write("data.noun", std::string(kPreamble) + Synset(10, 'n', {"dog"}, {"& 00000010 n"}));
+  EXPECT_FALSE(ReadWordNet(dir, wordNet, error));
+  EXPECT_THAT(error, testing::HasSubstr("data.noun:2:"));
+
+  Write("data.noun", kPreamble);
+  Write("index.sense", "dog%1:05:00:: 00000010 one 0\n");
+  EXPECT_FALSE(ReadWordNet(dir, wordNet, error));
+  EXPECT_THAT(error, testing::HasSubstr("index.sense:1:"));
+
+  WordLists lists;
+  EXPECT_FALSE(ReadWordLists({dir + "/common", dir + "/absent"}, lists, error));
+  EXPECT_THAT(error, testing::HasSubstr("absent"));
+}
+
+int RunGenerator(const std::vector<std::string>& arguments) {
+  return RunProgram(ProgramDirectoryOfBuild() + "wordnet_thesaurus", arguments).status;
+}
+
+TEST_F(FakeWordNet, ProgramWritesTheFileAndFailsPlainly) {
+  WriteData("data.adj", {Synset(10, 'a', {"happy", "glad"})});
+  std::string out = dir + "/out.txt";
+  std::vector<std::string> sources = {"--wordnet", dir, "--list", dir + "/common", "--list", dir + "/rare"};
+  auto with = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), sources.begin(), sources.end());
+    return arguments;
+  };
+  EXPECT_EQ(RunGenerator(with({out})), 0);
+  EXPECT_EQ(ReadFile(out), "glad: happy\nhappy: glad\n");
+  EXPECT_EQ(RunGenerator(with({"--synonyms", "0", out})), 1);
+  EXPECT_EQ(RunGenerator(with({"--words", "many", out})), 1);
+  EXPECT_EQ(RunGenerator(with({dir + "/absent/out.txt"})), 1);
+  EXPECT_EQ(RunGenerator({"--wordnet", dir + "/absent", out}), 1);
+  EXPECT_EQ(RunGenerator({}), 2);
+}
+
+// The installed WordNet 3.0 and word lists, as the default database uses them.
+TEST(DefaultThesaurus, FromTheInstalledWordNet) {
+  const std::string kWordNet = "/usr/share/wordnet";
+  const std::vector<std::string> kLists = {"/usr/share/dict/american-english", "/usr/share/dict/american-english-large"};
+  if (!std::filesystem::exists(kWordNet + "/index.sense") || !std::filesystem::exists(kLists[1]))
+    GTEST_SKIP() << "WordNet or the word lists are not installed (scripts/setup.sh installs them)";
+  WordNet wordNet;
+  WordLists lists;
+  std::string error;
+  ASSERT_TRUE(ReadWordNet(kWordNet, wordNet, error)) << error;
+  ASSERT_TRUE(ReadWordLists(kLists, lists, error)) << error;
+  Thesaurus thesaurus = BuildThesaurus(wordNet, lists, {});
+  ASSERT_EQ(thesaurus.entries.size(), 32762u);
+
+  Synonyms synonyms;
+  for (const ThesaurusEntry& entry : thesaurus.entries) synonyms[entry.word] = entry.synonyms;
+  long links = 0;
+  for (const auto& [word, list] : synonyms) {
+    ASSERT_TRUE(IsUsableLemma(word)) << word;
+    ASSERT_FALSE(list.empty()) << word;
+    ASSERT_LE(list.size(), 30u) << word;
+    ASSERT_EQ(std::set<std::string>(list.begin(), list.end()).size(), list.size()) << word;
+    for (const std::string& synonym : list) {
+      ASSERT_NE(synonym, word);
+      ASSERT_EQ(synonyms.count(synonym), 1u) << word << " lists " << synonym;
+    }
+    links += long(list.size());
+  }
+  EXPECT_EQ(links, thesaurus.linkCount);
+  EXPECT_THAT(synonyms["happy"], testing::Contains("glad"));
+  EXPECT_THAT(synonyms["glad"], testing::Contains("happy"));
+  EXPECT_EQ(synonyms["ran"].front(), "run");
+  EXPECT_EQ(synonyms["happier"].front(), "happy");
+  EXPECT_EQ(synonyms["was"].front(), "be");
+  EXPECT_EQ(synonyms.count("monday"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// wordnet_thesaurus: writes the default English thesaurus as text, one line
+// per word ("word: synonym, synonym, ..."), from WordNet 3.0 and the
+// dictionary word lists; the database tool turns it into the database.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/wordnet/thesaurus.h"
+#include "tools/wordnet/wordnet_source.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: wordnet_thesaurus [--wordnet DIR] [--list FILE]... [--words N] [--synonyms N]\n"
+    "                         [--inflections N] [--stats] OUTPUT\n"
+    "  --wordnet DIR     WordNet 3.0 database files (default /usr/share/wordnet)\n"
+    "  --list FILE       a dictionary word list, most common list first; repeatable\n"
+    "                    (default /usr/share/dict/american-english, then american-english-large)\n"
+    "  --words N         words in the thesaurus (default 32762, the most a database holds;\n"
+    "                    the default database takes 30762 to leave room for new words)\n"
+    "  --synonyms N      synonyms a word lists at most (default 30)\n"
+    "  --inflections N   places given to inflected forms such as ran, running (default 4000)\n"
+    "  --stats           report counts and time on standard error\n";
+
+bool ParseCount(const char* text, int& value) {
+  char* end = nullptr;
+  long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || number < 0 || number > 1000000) return false;
+  value = int(number);
+  return true;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "wordnet_thesaurus: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string wordNetDirectory = "/usr/share/wordnet";
+  std::vector<std::string> listPaths;
+  std::string output;
+  ThesaurusOptions options;
+  bool stats = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--wordnet" && hasValue) {
+      wordNetDirectory = argv[++i];
+    } else if (arg == "--list" && hasValue) {
+      listPaths.emplace_back(argv[++i]);
+    } else if (arg == "--words" && hasValue) {
+      if (!ParseCount(argv[++i], options.maxWords)) return Fail("bad --words");
+    } else if (arg == "--synonyms" && hasValue) {
+      if (!ParseCount(argv[++i], options.maxSynonyms) || options.maxSynonyms < 1) return Fail("bad --synonyms");
+    } else if (arg == "--inflections" && hasValue) {
+      if (!ParseCount(argv[++i], options.inflectionSlots)) return Fail("bad --inflections");
+    } else if (arg == "--stats") {
+      stats = true;
+    } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
+      output = arg;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (output.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (listPaths.empty()) listPaths = {"/usr/share/dict/american-english", "/usr/share/dict/american-english-large"};
+
+  auto start = std::chrono::steady_clock::now();
+  std::string error;
+  WordNet wordNet;
+  if (!ReadWordNet(wordNetDirectory, wordNet, error)) return Fail(error);
+  WordLists lists;
+  if (!ReadWordLists(listPaths, lists, error)) return Fail(error);
+  Thesaurus thesaurus = BuildThesaurus(wordNet, lists, options);
+  if (!WriteThesaurus(thesaurus, output)) return Fail("cannot write " + output);
+  if (stats) {
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%zu words (%d inflected forms), %ld links, %.2f s\n", thesaurus.entries.size(),
+                 thesaurus.inflectedCount, thesaurus.linkCount, seconds);
+  }
+  return 0;
+}
