@@ -144,6 +144,12 @@ int StatusOf(int status) {
 // The program's output: walked by the tracker, sent on up to the last
 // complete unit, the rest held for the next read.
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
+  if (relay.output.empty()) {  // nothing held back: walk the bytes where they are
+    std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowSink(relay.shadow));
+    WriteTerminal(relay, std::string_view(bytes, ready));
+    relay.output.assign(bytes + ready, length - ready);
+    return;
+  }
   std::size_t from = relay.output.size();
   relay.output.append(bytes, length);
   std::size_t ready = TrackOutput(relay.tracker, relay.output.data(), from, relay.output.size(),

@@ -232,7 +232,6 @@ bool OpenShadow(ShadowScreen& shadow, int rows, int columns) {
   vterm_output_set_callback(shadow.vterm, DiscardOutput, nullptr);
   shadow.screen = vterm_obtain_screen(shadow.vterm);
   shadow.state = vterm_obtain_state(shadow.vterm);
-  vterm_screen_enable_altscreen(shadow.screen, 1);
   vterm_screen_reset(shadow.screen, 1);
   return true;
 }
@@ -265,6 +264,14 @@ void ShadowPlain(ShadowScreen& shadow, const char* bytes, std::size_t length) {
 
 void ShadowVerbatim(ShadowScreen& shadow, const char* bytes, std::size_t length) {
   FlushShadow(shadow);
+  // The alternate screen's cells are made when a program first asks for
+  // them (?1047 or ?1049; ?47 arrives rewritten): most sessions never do.
+  std::string_view text(bytes, length);
+  if (!shadow.alternateScreen && (text.find("1049") != std::string_view::npos ||
+                                  text.find("1047") != std::string_view::npos)) {
+    vterm_screen_enable_altscreen(shadow.screen, 1);
+    shadow.alternateScreen = true;
+  }
   Feed(shadow, bytes, length);
 }
 

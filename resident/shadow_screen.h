@@ -28,6 +28,7 @@ struct ShadowScreen {
   std::size_t pendingStart = 0;
   std::size_t pendingLines = 0;  // line feeds in pending[pendingStart..]
   std::string skippedPen;       // SGRs of skipped lines, from the last reset on
+  bool alternateScreen = false;  // libvterm keeps an alternate screen
 };
 
 bool OpenShadow(ShadowScreen& shadow, int rows, int columns);
