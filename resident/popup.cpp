@@ -161,7 +161,9 @@ KeyEvent ReadKey(void* context) {
   Relay& relay = *static_cast<Relay*>(context);
   KeyEvent key;
   while (!NextKey(relay, key)) {
-    if (Ending(relay)) return KeyEvent{27, 1, 0};  // a dead terminal reads as Esc
+    // A dead terminal (or an ending signal) reads as Esc, then Enter, and so
+    // on: Esc leaves the results window, Enter leaves the emptied prompt.
+    if (Ending(relay)) return relay.view.endingKeys++ % 2 == 0 ? KeyEvent{27, 1, 0} : KeyEvent{13, 28, 0};
     ReadPopupInput(relay, -1);
   }
   return key;

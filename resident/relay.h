@@ -34,6 +34,7 @@ struct PopupView {
   int left = 0;
   Presenter presenter;    // what the terminal shows of the grid
   std::deque<std::string> keys;  // key units read and not yet asked for
+  int endingKeys = 0;             // keys made up since the terminal went away
 };
 
 struct Relay {
