@@ -49,6 +49,8 @@ tmux_time=$(best "$probe" throughput 25 80 -- tmux -S "$work/tmux" -f /dev/null 
 direct_key=$("$probe" latency 25 80 400 -- "$echo_program")
 relay_key=$("$probe" latency 25 80 400 -- "$relay" -- "$echo_program")
 popup=$("$probe" popup 25 80 50 -- "$relay" -- "$echo_program")
+# The real pop-up body on the default thesaurus, over a program showing "happy".
+lookup=$(SHELL="$echo_program" "$probe" lookup 25 80 50 -- "$build/bin/synorama")
 
 relay_rss_small=$("$probe" rss 25 80 - -- "$relay" -- "$echo_program")
 relay_rss_large=$("$probe" rss 50 200 - -- "$relay" -- "$echo_program")
@@ -64,6 +66,7 @@ echo "Latency of one typed key (median of 400):"
 echo "  direct            ${direct_key} us"
 echo "  through the relay ${relay_key} us   (added $(python3 -c "print('%.1f' % ($relay_key - $direct_key))") us, target < 1000)"
 echo "Hot key to drawn window (median of 50, test pop-up body): ${popup} us   (target < 5000)"
+echo "Hot key to drawn synonyms of happy, synorama on the default thesaurus: ${lookup} us   (target < 5000)"
 echo "Resident memory:"
 echo "  80 x 25    relay ${relay_rss_small} kB, tmux server ${tmux_rss_small} kB   ($(ratio "$relay_rss_small" "$tmux_rss_small") x)"
 echo "  200 x 50   relay ${relay_rss_large} kB, tmux server ${tmux_rss_large} kB   ($(ratio "$relay_rss_large" "$tmux_rss_large") x)"

@@ -6,6 +6,7 @@
 //   relay_probe latency ROWS COLS N -- command ...    microseconds per echoed key
 //                                                     (command echoes raw bytes after "READY")
 //   relay_probe popup ROWS COLS N -- command ...      microseconds from the hot key to the drawn window
+//   relay_probe lookup ROWS COLS N -- synorama          the same for the real pop-up over "happy"
 //   relay_probe rss ROWS COLS SOCKET -- command ...   kB resident: the command's, or with SOCKET
 //                                                     not "-", the tmux server's behind it
 #include <fcntl.h>
@@ -139,14 +140,21 @@ int main(int argc, char** argv) {
       times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
     }
     std::printf("%.1f\n", Median(times));
-  } else if (mode == "popup") {
+  } else if (mode == "popup" || mode == "lookup") {
+    bool lookup = mode == "lookup";
+    if (lookup) {
+      // The word the pop-up looks up lies just before the cursor.
+      seen.clear();
+      Send("happy");
+      WaitForOutput("happy");
+    }
     std::vector<double> times;
     for (int i = 0; i < std::atoi(extra.c_str()); ++i) {
       seen.clear();
       auto sent = Clock::now();
       Send("\x1b[24;5~");
       // The window is drawn when its frame's synchronized update closes.
-      if (!WaitForOutput("POPUP")) break;
+      if (!WaitForOutput(lookup ? " of " : "POPUP")) break;
       if (!WaitForOutput("\x1b[?2026l")) break;
       times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
       seen.clear();
