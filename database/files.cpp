@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <utility>
 
@@ -96,4 +97,23 @@ std::uint64_t FileLength(DbFile& file) {
     return 0;
   }
   return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::string ProgramDirectory() {
+  char path[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  std::string directory(path, static_cast<std::size_t>(length));
+  std::size_t slash = directory.rfind('/');
+  return slash == std::string::npos ? std::string{} : directory.substr(0, slash + 1);
+}
+
+std::string CommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  std::size_t start = tail.find_first_not_of(" \t");
+  return start == std::string::npos ? std::string{} : tail.substr(start);
 }

@@ -32,3 +32,11 @@ std::size_t ReadAt(DbFile& file, std::uint32_t position, void* target, std::size
 // True when all `count` bytes were written.
 bool WriteAt(DbFile& file, std::uint32_t position, const void* source, std::size_t count);
 std::uint64_t FileLength(DbFile& file);
+
+// The directory of the running program's own file (symlinks resolved),
+// ending in "/": both programs look for their files there.
+std::string ProgramDirectory();
+
+// The command tail as typed: the arguments joined by single blanks, with
+// leading blanks and tabs skipped.
+std::string CommandTail(int argc, char** argv);

@@ -1,7 +1,7 @@
 // The five changes of the editor. Each checks everything that could make
 // it refuse before it writes anything, the log line included; then it logs,
 // then it writes, stopping at the first failed write.
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "database/update.h"
@@ -39,6 +39,12 @@ bool StorableWord(std::string_view word) {
 
 bool FitsEntryFile(Database& database, std::uint64_t bytes) {
   return FileLength(database.entryFile) + bytes <= kMaxEntryFileSize;
+}
+
+// A live head word loaded by the editor's lookup, which keeps the WordNumbers.
+bool EditableHead(const LookupState& state) {
+  return state.program == Program::Lexicord && state.hasWord && state.loaded.wordLength > 0 &&
+         state.entry[state.loaded.wordLength - 1] != kDeletedMark && !IsReservedPosition(state, state.currentPosition);
 }
 
 UpdateResult Logged(bool logged) { return logged ? UpdateResult::Done : UpdateResult::LogFailed; }
@@ -94,7 +100,7 @@ UpdateResult RewriteLinks(Database& database, LookupState& state, const std::vec
     return UpdateResult::WriteFailed;
   }
   std::vector<std::uint8_t> bytes = EncodeEntry({}, links);
-  std::memcpy(state.entry.data() + wordLength, bytes.data(), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), state.entry.begin() + wordLength);
   state.loaded.entryLength = entryLength;
   return Logged(logged);
 }
@@ -107,7 +113,7 @@ bool IsReservedPosition(const LookupState& state, SortPosition position) {
 
 UpdateResult AddNewWord(Database& database, LookupState& state, std::string_view dataDirectory,
                         std::string_view word, int& selectedSynonym) {
-  if (!StorableWord(word)) return UpdateResult::NotAllowed;
+  if (state.program != Program::Lexicord || !StorableWord(word)) return UpdateResult::NotAllowed;
   // No SortOrder records yet (a new database, or a first word cut off before
   // its reserved records were listed): start with the reserved records.
   const bool fresh =
@@ -149,8 +155,7 @@ UpdateResult AddNewWord(Database& database, LookupState& state, std::string_view
 
 UpdateResult AddSynonym(Database& database, LookupState& state, std::string_view dataDirectory,
                         std::string_view word, int& selectedSynonym) {
-  if (!state.hasWord || IsReservedPosition(state, state.currentPosition) || !StorableWord(word))
-    return UpdateResult::NotAllowed;
+  if (!EditableHead(state) || !StorableWord(word)) return UpdateResult::NotAllowed;
   const std::string head = HeadText(state);
   const WordNumber h = state.list[0].wordNumber;
   SortPosition headPosition = state.currentPosition;
@@ -209,6 +214,7 @@ UpdateResult AddSynonym(Database& database, LookupState& state, std::string_view
 UpdateResult DeleteSynonym(Database& database, LookupState& state, std::string_view dataDirectory,
                            int& selectedSynonym) {
   const int count = state.synonymCount;
+  if (state.program != Program::Lexicord) return UpdateResult::NotAllowed;
   if (!state.hasWord || count == 0) return UpdateResult::Done;
   const int k = selectedSynonym;
   if (k < 1 || k > count) return UpdateResult::NotAllowed;
@@ -229,14 +235,14 @@ UpdateResult DeleteSynonym(Database& database, LookupState& state, std::string_v
 }
 
 UpdateResult StoreSynonymOrder(Database& database, LookupState& state) {
-  if (!state.hasWord) return UpdateResult::NotAllowed;
+  if (state.program != Program::Lexicord || !state.hasWord) return UpdateResult::NotAllowed;
   int unused = 1;
   return RewriteLinks(database, state, ListedLinks(state), state.synonymCount, unused, true);
 }
 
 UpdateResult DeleteEntry(Database& database, LookupState& state, std::string_view dataDirectory) {
   // The reserved records stay live: every scan over deleted words stops on them.
-  if (!state.hasWord || IsReservedPosition(state, state.currentPosition)) return UpdateResult::NotAllowed;
+  if (!EditableHead(state)) return UpdateResult::NotAllowed;
   const bool logged = WriteLogLine(dataDirectory, std::string(TrimText(HeadText(state))) + " (!) [0]");
   if (!WriteDeletedMark(database, state.loaded)) return UpdateResult::WriteFailed;
   state.entry[state.loaded.wordLength - 1] = kDeletedMark;

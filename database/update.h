@@ -25,8 +25,9 @@ enum class UpdateResult {
   WriteFailed,   // a database write failed and the change stopped there; the head was reloaded
   EntryFull,     // refused, nothing written: an entry would pass 255 bytes
   DatabaseFull,  // refused, nothing written: the EntryFile would pass 16,777,215 bytes, or SortCount is at 32,766
-  NotAllowed,    // refused, nothing written: no head word, a reserved record, a selection outside
-                 // the list, a word that cannot be stored, or a database that needs repair first
+  NotAllowed,    // refused, nothing written: no head word, a reserved or deleted head, a selection
+                 // outside the list, a word that cannot be stored, a database that needs repair
+                 // first, or a LookupState that is not the editor's (it keeps no WordNumbers)
 };
 
 // Links `word` and the head word both ways, creating `word` first when it

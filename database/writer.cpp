@@ -28,9 +28,15 @@ bool WriteIndexRecord(Database& database, WordNumber wordNumber, const IndexReco
 }
 
 bool WriteSortRecord(Database& database, SortPosition position, WordNumber wordNumber) {
-  std::uint8_t bytes[kSortRecordSize];
-  PutI16(bytes, static_cast<std::int16_t>(wordNumber));
-  return WriteAt(database.sortOrder, SortRecordPosition(position), bytes, sizeof bytes);
+  const WordNumber record[] = {wordNumber};
+  return WriteSortRecords(database, position, record);
+}
+
+bool WriteSortRecords(Database& database, SortPosition first, std::span<const WordNumber> wordNumbers) {
+  std::vector<std::uint8_t> bytes(wordNumbers.size() * kSortRecordSize);
+  for (std::size_t i = 0; i < wordNumbers.size(); ++i)
+    PutI16(bytes.data() + i * kSortRecordSize, static_cast<std::int16_t>(wordNumbers[i]));
+  return WriteAt(database.sortOrder, SortRecordPosition(first), bytes.data(), bytes.size());
 }
 
 bool InsertSortRecord(Database& database, int& sortCount, SortPosition position, WordNumber wordNumber) {

@@ -21,6 +21,8 @@ std::vector<std::uint8_t> EncodeEntry(std::string_view word, std::span<const Wor
 bool AppendEntry(Database& database, std::span<const std::uint8_t> entry, std::uint32_t& dataPosition);
 bool WriteIndexRecord(Database& database, WordNumber wordNumber, const IndexRecord& record);
 bool WriteSortRecord(Database& database, SortPosition position, WordNumber wordNumber);
+// A run of SortOrder records from `first` on, in one write.
+bool WriteSortRecords(Database& database, SortPosition first, std::span<const WordNumber> wordNumbers);
 
 // Records moved per block by InsertSortRecord: a 32,768-byte buffer.
 inline constexpr int kSortMoveBlock = 16384;

@@ -28,7 +28,7 @@ bool WriteAll(int fd, const std::string& text) {
 int main(int argc, char** argv) {
   // A closed pipe must end the program with a status, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
-  std::string tail = CommandTail(argc, argv);
+  std::string tail = LexicordTail(argc, argv);
   StartUp(program, tail, ProgramDirectory());
   if (!program.commandTail.empty() && !program.tailHasSlash) {
     bool written = WriteAll(STDOUT_FILENO, CommandLineLookup(program));

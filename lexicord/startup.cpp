@@ -1,29 +1,8 @@
 #include "lexicord/startup.h"
 
-#include <unistd.h>
-
-#include <climits>
-
 #include "screen/code_page.h"
 
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  std::size_t start = tail.find_first_not_of(" \t");
-  return Utf8ToCp437(start == std::string::npos ? std::string_view{} : std::string_view(tail).substr(start));
-}
-
-std::string ProgramDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  std::string directory(path, static_cast<std::size_t>(length));
-  std::size_t slash = directory.rfind('/');
-  return slash == std::string::npos ? std::string{} : directory.substr(0, slash + 1);
-}
+std::string LexicordTail(int argc, char** argv) { return Utf8ToCp437(CommandTail(argc, argv)); }
 
 void StartUp(Lexicord& program, const std::string& tail, const std::string& dataDirectory) {
   program.colorDisplay = true;  // a terminal counts as colour unless the user says otherwise

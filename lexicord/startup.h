@@ -19,12 +19,8 @@ struct Lexicord {
   LookupState lookup;
 };
 
-// The command tail: the arguments joined by single blanks, leading blanks
-// and tabs skipped, typed UTF-8 turned into code page 437.
-std::string CommandTail(int argc, char** argv);
-
-// The directory of the running program's own file, ending in "/".
-std::string ProgramDirectory();
+// The command tail as typed, its UTF-8 turned into code page 437.
+std::string LexicordTail(int argc, char** argv);
 
 // Everything up to the choice between the command-line lookup and the
 // full-screen editor: colours, data directory, the three files, SortCount.

@@ -5,7 +5,8 @@ set -eu
 
 packages="g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libvterm-dev clang libclang-rt-14-dev tmux
-wordnet-base wordnet-sense-index wamerican wamerican-large"
+wordnet-base wordnet-sense-index wamerican wamerican-large
+python3"
 
 missing=""
 for p in $packages; do

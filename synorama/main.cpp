@@ -1,19 +1,91 @@
-// synorama: the resident thesaurus pop-up.
-//
-// Until the resident layer (the relay hosting the user's shell) is wired
-// in, this runs the start-up with stand-in services: no copy is ever found
-// resident and nothing stays resident, so after the banner the program
-// simply ends.
+// synorama: the resident thesaurus pop-up. The start-up runs over the
+// resident layer: the relay that hosts the user's shell and pops the
+// window up over whatever runs in it.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <string>
 
+#include "database/bytes.h"
+#include "resident/hot_key.h"
+#include "resident/resident.h"
+#include "screen/code_page.h"
+#include "synorama/popup.h"
 #include "synorama/startup.h"
 
 namespace {
 
 Synorama program;
+std::string pendingOutput;  // the start-up's lines, UTF-8
 
-int NoResidentCopy(void*, std::string_view) { return 0; }
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void RunPopup(void* context, TextScreen& screen, Console& console) {
+  PopupEntry(*static_cast<Synorama*>(context), screen, console);
+}
+
+// What a later start hands to a disarmed relay when it arms it again: its
+// /NC, its configuration record and its data directory.
+std::string EncodeOptions(const Synorama& from) {
+  std::string options(1, from.noColor ? '1' : '0');
+  std::uint8_t config[kConfigSize];
+  EncodeConfig(from.config, config);
+  options.append(reinterpret_cast<const char*>(config), sizeof config);
+  options += from.hotKeyText;
+  options += '\0';
+  options += from.dataDirectory;
+  return options;
+}
+
+void ApplyOptions(void* context, std::string_view options) {
+  auto& to = *static_cast<Synorama*>(context);
+  if (options.size() < 1 + kConfigSize + 1) return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(options.data()) + 1;
+  to.noColor = options[0] == '1';
+  ColorPair* pairs[] = {&to.config.titleColors, &to.config.windowColors, &to.config.keyHelpColors,
+                        &to.config.statusColors, &to.config.monoColors};
+  for (int i = 0; i < 5; ++i) *pairs[i] = ColorPair{GetI16(bytes + 4 * i), GetI16(bytes + 4 * i + 2)};
+  to.config.hotKey = GetI16(bytes + 20);
+  std::string_view rest = options.substr(1 + kConfigSize);
+  std::size_t end = rest.find('\0');
+  to.hotKeyText = std::string(rest.substr(0, end));
+  to.dataDirectory = end == std::string_view::npos ? std::string() : std::string(rest.substr(end + 1));
+}
+
+int Find(void*, std::string_view identification) { return FindResident(identification); }
+
+int Remove(void*, int resident, std::string_view identification) {
+  return RemoveResident(resident, identification);
+}
+
+int Go(void*, std::int16_t hotKey, std::string_view identification, Synorama& from) {
+  PopupHook hook{&program, RunPopup, ApplyOptions};
+  return GoResident(static_cast<std::uint16_t>(hotKey), identification, hook, EncodeOptions(from));
+}
+
+// The banner goes out through the session, after the old screen has been
+// scrolled away, so the relay's copy of the screen holds it too.
+int Stay(void*, std::string_view identification) {
+  std::string banner;
+  banner.swap(pendingOutput);
+  return StayResident(identification, banner);
+}
+
+void Armed(void*, std::int16_t& hotKey, std::string& hotKeyText) {
+  ArmedHotKey armed = ArmHotKey(static_cast<std::uint16_t>(hotKey), Cp437ToUtf8(hotKeyText));
+  hotKey = static_cast<std::int16_t>(armed.hotKey);
+  hotKeyText = Utf8ToCp437(armed.text);
+}
+
+void Print(void*, std::string_view text) { pendingOutput += text; }  // already UTF-8
 
 }  // namespace
 
@@ -21,6 +93,13 @@ int main(int argc, char** argv) {
   // Standard output closed early must not end the program by a signal.
   std::signal(SIGPIPE, SIG_IGN);
   ResidentServices services;
-  services.findResident = NoResidentCopy;
-  return StartUp(program, CommandTail(argc, argv), ProgramDirectory(), services);
+  services.findResident = Find;
+  services.removeResident = Remove;
+  services.goResident = Go;
+  services.stayResident = Stay;
+  services.armedHotKey = Armed;
+  services.print = Print;
+  int status = StartUp(program, CommandTail(argc, argv), ProgramDirectory(), services);
+  WriteAll(STDOUT_FILENO, pendingOutput);
+  return status;
 }

@@ -58,25 +58,6 @@ void InitSynorama(Synorama& program) {
   CloseDatabase(program.database);
 }
 
-std::string CommandTail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
-  std::size_t start = tail.find_first_not_of(" \t");
-  return start == std::string::npos ? std::string{} : tail.substr(start);
-}
-
-std::string ProgramDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return {};
-  std::string directory(path, static_cast<std::size_t>(length));
-  std::size_t slash = directory.rfind('/');
-  return slash == std::string::npos ? std::string{} : directory.substr(0, slash + 1);
-}
-
 Options ReadOptions(std::string_view tail) {
   // A Linux path may well hold "/U" or "/NC" (/usr/share/words/), so those
   // two are looked for only in front of /DATA-, and the directory keeps its

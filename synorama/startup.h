@@ -7,16 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "database/files.h"
 #include "database/records.h"
 #include "synorama/program.h"
 #include "synorama/resident_services.h"
 
-// The command tail: the arguments joined by single blanks, leading blanks
-// and tabs skipped. Bytes as typed (a directory name stays a file name).
-std::string CommandTail(int argc, char** argv);
-
-// The directory of the running program's own file, ending in "/".
-std::string ProgramDirectory();
 
 struct Options {
   bool remove = false;   // /U

@@ -67,10 +67,12 @@ TEST_F(Editor, AddSynonymOfANewWordCreatesItListingTheHead) {
     TempDir fresh;
     BuildFixture(fresh, kFixture);
     OpenFixture(fresh, database, state, Program::Lexicord);
+    state.backTrackPosition = kSad;
     FindWord(database, state, "HAPPY");
     LoadSynonyms(database, state);
     Files before = ReadFiles(fresh);
     ASSERT_EQ(::AddSynonym(database, state, fresh.path, c.word, selected), UpdateResult::Done);
+    EXPECT_EQ(state.backTrackPosition, c.insertedAfter < kSad ? kSad + 1 : kSad) << "back track keeps its word";
 
     Files after = ReadFiles(fresh);
     const std::uint32_t end = End(before.entryFile);
@@ -292,7 +294,7 @@ TEST_F(Editor, DeleteEntryMarksTheWordAndTheNextWordIsShown) {
   EXPECT_TRUE(CheckDatabase(dir.path).empty());
 }
 
-TEST_F(Editor, TheReservedRecordsCannotBeChanged) {
+TEST_F(Editor, ReservedRecordsAndDeletedHeadsCannotBeChanged) {
   Build(kFixture);
   Show("A");  // below every word: the search ends on reserved SortPosition 2
   ASSERT_EQ(state.currentPosition, 2);
@@ -301,11 +303,25 @@ TEST_F(Editor, TheReservedRecordsCannotBeChanged) {
   EXPECT_EQ(AddSynonym("GLAD"), UpdateResult::NotAllowed);
   EXPECT_EQ(Read(), before);
   EXPECT_FALSE(Read().hasLog);
+
+  // Nor can a head already marked deleted, nor a lookup that keeps no WordNumbers.
+  Show("TREE");
+  ASSERT_EQ(DeleteEntry(), UpdateResult::Done);
+  before = Read();
+  EXPECT_EQ(DeleteEntry(), UpdateResult::NotAllowed);
+  EXPECT_EQ(AddSynonym("GLAD"), UpdateResult::NotAllowed);
+  state.program = Program::Synorama;
+  Show("HAPPY");
+  EXPECT_EQ(AddSynonym("GLAD"), UpdateResult::NotAllowed);
+  EXPECT_EQ(AddNewWord("HELLO"), UpdateResult::NotAllowed);
+  EXPECT_EQ(DeleteSynonym(), UpdateResult::NotAllowed);
+  EXPECT_EQ(StoreSynonymOrder(), UpdateResult::NotAllowed);
+  EXPECT_EQ(Read(), before);
   for (SortPosition p : {1, 2, 12, 13}) EXPECT_TRUE(IsReservedPosition(state, p)) << p;
   for (SortPosition p : {3, 11}) EXPECT_FALSE(IsReservedPosition(state, p)) << p;
 }
 
-// The Part's own oddities, kept.
+// Odd-looking behaviour that is kept on purpose.
 TEST_F(Editor, TheHeadItselfCanBeAddedAsItsSynonym) {
   Build(kFixture);
   Show("HAPPY");

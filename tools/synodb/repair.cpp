@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string Shown(std::string_view word) { return "\"" + Cp437ToUtf8(word) + "\""; }
+std::string Count(int n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
 
 bool SoundEntry(const DatabaseImage& image, WordNumber w) {
   auto record = IndexRecordOf(image, w);
@@ -28,6 +28,13 @@ bool SoundEntry(const DatabaseImage& image, WordNumber w) {
 
 std::string_view TextOf(const DatabaseImage& image, WordNumber w) {
   return WordOf(*EntryOf(image, w), *IndexRecordOf(image, w));
+}
+
+std::string Named(const DatabaseImage& image, WordNumber w) {
+  std::string_view text = TextOf(image, w);
+  for (int i = 0; i < kReservedRecords; ++i)
+    if (text == ReservedWord(i)) return "word " + std::to_string(w) + " (reserved)";
+  return "word " + std::to_string(w) + " \"" + Cp437ToUtf8(text) + "\"";
 }
 
 // The new order: the reserved records at both ends, every other word in
@@ -122,8 +129,7 @@ bool RepairDatabase(const std::string& directory, std::vector<std::string>& repo
       say("removed the record at SortPosition " + std::to_string(p) + ", which named no word (" + std::to_string(w) +
           ")");
     } else if (seen[static_cast<std::size_t>(w)]) {
-      say("removed a second record of word " + std::to_string(w) + " " + Shown(TextOf(image, w)) +
-          " at SortPosition " + std::to_string(p));
+      say("removed a second record of " + Named(image, w) + " at SortPosition " + std::to_string(p));
     } else {
       seen[static_cast<std::size_t>(w)] = true;
       kept.push_back(w);
@@ -131,17 +137,21 @@ bool RepairDatabase(const std::string& directory, std::vector<std::string>& repo
   }
   std::vector<WordNumber> order = RebuiltOrder(image, words, kept, reserved);
 
+  // Only the records from the first changed one on are written, in one go.
   int rewritten = 0;
+  SortPosition firstChanged = 0;
   for (SortPosition p = 1; p <= words; ++p) {
     WordNumber w = order[static_cast<std::size_t>(p - 1)];
     if (!seen[static_cast<std::size_t>(w)])
-      say("placed word " + std::to_string(w) + " " + Shown(TextOf(image, w)) + " at SortPosition " + std::to_string(p));
+      say("placed " + Named(image, w) + " at SortPosition " + std::to_string(p));
     if (p <= oldCount && GetI16(image.sortOrder.data() + SortRecordPosition(p) - 1) == w) continue;
     ++rewritten;
-    if (!WriteSortRecord(database, p, w)) {
-      say("cannot write the SortOrder file: " + std::string(std::strerror(database.sortOrder.lastError)));
-      return false;
-    }
+    if (firstChanged == 0) firstChanged = p;
+  }
+  if (firstChanged != 0 &&
+      !WriteSortRecords(database, firstChanged, std::span(order).subspan(static_cast<std::size_t>(firstChanged - 1)))) {
+    say("cannot write the SortOrder file: " + std::string(std::strerror(database.sortOrder.lastError)));
+    return false;
   }
   const std::uint64_t sortBytes = static_cast<std::uint64_t>(words) * kSortRecordSize;
   const std::uint64_t indexBytes = static_cast<std::uint64_t>(words) * kIndexRecordSize;
@@ -154,8 +164,8 @@ bool RepairDatabase(const std::string& directory, std::vector<std::string>& repo
     say("cut the WordIndex from " + std::to_string(image.wordIndex.size()) + " to " + std::to_string(indexBytes) +
         " bytes: " + (indexRecords > words ? "its last records point at no whole entry" : "a record cut short"));
   if (rewritten > 0 || sortLength)
-    say("SortOrder file: " + std::to_string(rewritten) + " records rewritten, SortCount " + std::to_string(oldCount) +
-        " -> " + std::to_string(words));
+    say("SortOrder file: SortCount " + std::to_string(oldCount) + " -> " + std::to_string(words) + ", " +
+        Count(rewritten, "record") + " rewritten");
   if (report.empty()) say("nothing to repair");
   return true;
 }

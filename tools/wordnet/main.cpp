@@ -19,7 +19,8 @@ constexpr const char* kUsage =
     "  --wordnet DIR     WordNet 3.0 database files (default /usr/share/wordnet)\n"
     "  --list FILE       a dictionary word list, most common list first; repeatable\n"
     "                    (default /usr/share/dict/american-english, then american-english-large)\n"
-    "  --words N         words in the thesaurus (default 32762, the most a database holds)\n"
+    "  --words N         words in the thesaurus (default 32762, the most a database holds;\n"
+    "                    the default database takes 30762 to leave room for new words)\n"
     "  --synonyms N      synonyms a word lists at most (default 30)\n"
     "  --inflections N   places given to inflected forms such as ran, running (default 4000)\n"
     "  --stats           report counts and time on standard error\n";

@@ -1,0 +1,152 @@
+#include "resident/hot_key.h"
+
+namespace {
+
+constexpr int kRightShift = 1, kLeftShift = 2, kCtrl = 4, kAlt = 8;
+
+// Keys of the main block that type a character: scan code, the character
+// alone and with Shift (US layout).
+struct CharacterKey {
+  std::uint8_t scanCode;
+  char plain;
+  char shifted;
+};
+constexpr std::array kCharacterKeys{
+    CharacterKey{2, '1', '!'},   CharacterKey{3, '2', '@'},   CharacterKey{4, '3', '#'},
+    CharacterKey{5, '4', '$'},   CharacterKey{6, '5', '%'},   CharacterKey{7, '6', '^'},
+    CharacterKey{8, '7', '&'},   CharacterKey{9, '8', '*'},   CharacterKey{10, '9', '('},
+    CharacterKey{11, '0', ')'},  CharacterKey{12, '-', '_'},  CharacterKey{13, '=', '+'},
+    CharacterKey{16, 'q', 'Q'},  CharacterKey{17, 'w', 'W'},  CharacterKey{18, 'e', 'E'},
+    CharacterKey{19, 'r', 'R'},  CharacterKey{20, 't', 'T'},  CharacterKey{21, 'y', 'Y'},
+    CharacterKey{22, 'u', 'U'},  CharacterKey{23, 'i', 'I'},  CharacterKey{24, 'o', 'O'},
+    CharacterKey{25, 'p', 'P'},  CharacterKey{26, '[', '{'},  CharacterKey{27, ']', '}'},
+    CharacterKey{30, 'a', 'A'},  CharacterKey{31, 's', 'S'},  CharacterKey{32, 'd', 'D'},
+    CharacterKey{33, 'f', 'F'},  CharacterKey{34, 'g', 'G'},  CharacterKey{35, 'h', 'H'},
+    CharacterKey{36, 'j', 'J'},  CharacterKey{37, 'k', 'K'},  CharacterKey{38, 'l', 'L'},
+    CharacterKey{39, ';', ':'},  CharacterKey{40, '\'', '"'}, CharacterKey{41, '`', '~'},
+    CharacterKey{43, '\\', '|'}, CharacterKey{44, 'z', 'Z'},  CharacterKey{45, 'x', 'X'},
+    CharacterKey{46, 'c', 'C'},  CharacterKey{47, 'v', 'V'},  CharacterKey{48, 'b', 'B'},
+    CharacterKey{49, 'n', 'N'},  CharacterKey{50, 'm', 'M'},  CharacterKey{51, ',', '<'},
+    CharacterKey{52, '.', '>'},  CharacterKey{53, '/', '?'},  CharacterKey{57, ' ', ' '},
+};
+
+// Keys that send a CSI or SS3 sequence: the number of "CSI n ~" (0 for the
+// letter forms) and the final letter ('~' for the number forms).
+struct SequenceKey {
+  std::uint8_t scanCode;
+  int number;
+  char final;
+};
+constexpr std::array kSequenceKeys{
+    SequenceKey{59, 1, 'P'},  SequenceKey{60, 1, 'Q'},  SequenceKey{61, 1, 'R'},   // F1-F3
+    SequenceKey{62, 1, 'S'},  SequenceKey{63, 15, '~'}, SequenceKey{64, 17, '~'},  // F4-F6
+    SequenceKey{65, 18, '~'}, SequenceKey{66, 19, '~'}, SequenceKey{67, 20, '~'},  // F7-F9
+    SequenceKey{68, 21, '~'}, SequenceKey{87, 23, '~'}, SequenceKey{88, 24, '~'},  // F10-F12
+    SequenceKey{71, 1, 'H'},  SequenceKey{72, 1, 'A'},  SequenceKey{73, 5, '~'},   // Home Up PgUp
+    SequenceKey{75, 1, 'D'},  SequenceKey{77, 1, 'C'},  SequenceKey{79, 1, 'F'},   // Left Right End
+    SequenceKey{80, 1, 'B'},  SequenceKey{81, 6, '~'},  SequenceKey{82, 2, '~'},   // Down PgDn Ins
+    SequenceKey{83, 3, '~'},                                                        // Del
+};
+
+void Add(HotKeyForms& forms, std::string form) {
+  if (forms.count < static_cast<int>(forms.forms.size())) forms.forms[forms.count++] = std::move(form);
+}
+
+// Ctrl with a letter gives a control byte of its own; Ctrl+H, I, J, M and [
+// give the bytes of Backspace, Tab, Enter and Esc, so they cannot be told.
+bool ControlByteIsUnique(char letter) {
+  return letter >= 'a' && letter <= 'z' && letter != 'h' && letter != 'i' && letter != 'j' &&
+         letter != 'm';
+}
+
+void AddCharacterForms(HotKeyForms& forms, const CharacterKey& key, int shift, int mask) {
+  bool alt = mask & kAlt;
+  bool ctrl = mask & kCtrl;
+  std::string prefix = alt ? "\x1b" : "";
+  if (!ctrl) {
+    Add(forms, prefix + (shift ? key.shifted : key.plain));
+    return;
+  }
+  if (shift) return;  // Ctrl+Shift+letter sends what Ctrl+letter sends
+  if (key.plain == ' ') {
+    Add(forms, prefix + std::string(1, '\0'));
+    return;
+  }
+  if (!ControlByteIsUnique(key.plain)) return;
+  Add(forms, prefix + static_cast<char>(key.plain & 0x1F));
+  // The same key when the program has asked for unambiguous key reports.
+  std::string code = std::to_string(static_cast<int>(key.plain));
+  std::string modifier = std::to_string(1 + (alt ? 2 : 0) + 4);
+  Add(forms, "\x1b[27;" + modifier + ";" + code + "~");
+  Add(forms, "\x1b[" + code + ";" + modifier + "u");
+}
+
+void AddSequenceForms(HotKeyForms& forms, const SequenceKey& key, int modifier) {
+  std::string number = std::to_string(key.number);
+  if (modifier == 1) {
+    if (key.final == '~') {
+      Add(forms, "\x1b[" + number + "~");
+    } else if (key.scanCode >= 59 && key.scanCode <= 62) {
+      Add(forms, std::string("\x1bO") + key.final);
+    } else {
+      Add(forms, std::string("\x1b[") + key.final);
+      Add(forms, std::string("\x1bO") + key.final);
+      if (key.final == 'H') Add(forms, "\x1b[1~"), Add(forms, "\x1b[7~");
+      if (key.final == 'F') Add(forms, "\x1b[4~"), Add(forms, "\x1b[8~");
+    }
+    return;
+  }
+  Add(forms, "\x1b[" + number + ";" + std::to_string(modifier) + key.final);
+}
+
+}  // namespace
+
+HotKeyForms HotKeyBytes(std::uint16_t hotKey) {
+  HotKeyForms forms;
+  int scanCode = hotKey & 0xFF;
+  int mask = hotKey >> 8;
+  if (mask & ~0x0F) return forms;
+  int shiftKeys = mask & (kRightShift | kLeftShift);
+  if (shiftKeys == (kRightShift | kLeftShift)) return forms;  // terminals report one Shift
+  int shift = shiftKeys ? 1 : 0;
+  for (const CharacterKey& key : kCharacterKeys)
+    if (key.scanCode == scanCode) AddCharacterForms(forms, key, shift, mask);
+  for (const SequenceKey& key : kSequenceKeys)
+    if (key.scanCode == scanCode) AddSequenceForms(forms, key, 1 + shift + (mask & kAlt ? 2 : 0) + (mask & kCtrl ? 4 : 0));
+  switch (scanCode) {
+    case 14:  // Backspace
+      if (mask == 0) Add(forms, "\x7f");
+      if (mask == kAlt) Add(forms, "\x1b\x7f");
+      if (mask == kCtrl) Add(forms, "\x08");
+      break;
+    case 15:  // Tab
+      if (mask == 0) Add(forms, "\t");
+      if (shift && (mask & ~(kRightShift | kLeftShift)) == 0) Add(forms, "\x1b[Z");
+      break;
+    case 28:  // Enter
+      if (mask == 0) Add(forms, "\r");
+      if (mask == kAlt) Add(forms, "\x1b\r");
+      break;
+    default:
+      break;
+  }
+  return forms;
+}
+
+ArmedHotKey ArmHotKey(std::uint16_t hotKey, std::string_view hotKeyText) {
+  if (HotKeyBytes(hotKey).count == 0) return ArmedHotKey{};
+  return ArmedHotKey{hotKey, std::string(hotKeyText)};
+}
+
+bool IsHotKey(const HotKeyForms& forms, std::string_view unit) {
+  for (int i = 0; i < forms.count; ++i)
+    if (forms.forms[i] == unit) return true;
+  return false;
+}
+
+bool IsHotKeyPrefix(const HotKeyForms& forms, std::string_view unit) {
+  for (int i = 0; i < forms.count; ++i)
+    if (forms.forms[i].size() > unit.size() && std::string_view(forms.forms[i]).substr(0, unit.size()) == unit)
+      return true;
+  return false;
+}

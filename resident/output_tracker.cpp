@@ -1,0 +1,436 @@
+#include "resident/output_tracker.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr char kBel = 0x07;
+constexpr char kCan = 0x18;
+constexpr char kSub = 0x1A;
+
+enum class RunKind : std::uint8_t { kNone, kPlain, kVerbatim };
+
+// Joins neighbouring units of one kind into one call of the sink.
+struct Emitter {
+  const OutputSink& sink;
+  const char* buffer;
+  RunKind kind = RunKind::kNone;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  void Flush() {
+    if (kind == RunKind::kPlain && sink.plain) sink.plain(sink.context, buffer + begin, end - begin);
+    if (kind == RunKind::kVerbatim && sink.verbatim) sink.verbatim(sink.context, buffer + begin, end - begin);
+    kind = RunKind::kNone;
+  }
+  void Add(RunKind unitKind, std::size_t from, std::size_t to) {
+    if (unitKind == kind && from == end) {
+      end = to;
+      return;
+    }
+    Flush();
+    kind = unitKind;
+    begin = from;
+    end = to;
+  }
+  void Replace(std::string_view bytes) {
+    Flush();
+    if (sink.verbatim) sink.verbatim(sink.context, bytes.data(), bytes.size());
+  }
+};
+
+// Text, CR, LF, BS, HT and BEL: they change nothing but the line they are on.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x7F; ++c) table[c] = true;
+  table['\r'] = table['\n'] = table['\b'] = table['\t'] = table[0x07] = true;
+  return table;
+}();
+
+// Plain stretches are only line-local while no margins are set.
+RunKind PlainKind(const OutputTracker& tracker) {
+  const TerminalModes& m = tracker.modes;
+  return m.scrollTop == 0 && !m.leftRightMarginMode ? RunKind::kPlain : RunKind::kVerbatim;
+}
+
+void SaveModes(OutputTracker& tracker) { tracker.saved = tracker.modes; }
+
+// DECRC gives back what DECSC kept of the modes; visibility is not among them.
+void RestoreModes(OutputTracker& tracker) {
+  TerminalModes& m = tracker.modes;
+  m.originMode = tracker.saved.originMode;
+  for (int g = 0; g < 4; ++g) m.charsets[g] = tracker.saved.charsets[g];
+  m.shift = tracker.saved.shift;
+}
+
+void SoftReset(OutputTracker& tracker) {
+  TerminalModes& m = tracker.modes;
+  m.cursorVisible = true;
+  m.originMode = false;
+  m.insertMode = false;
+  m.autoWrap = true;
+  m.scrollTop = m.scrollBottom = 0;
+  for (char& set : m.charsets) set = 'B';
+  m.shift = 0;
+  tracker.saved = TerminalModes{};
+}
+
+struct Csi {
+  char prefix = 0;        // one of < = > ? or 0
+  char intermediate = 0;  // the last intermediate byte, or 0
+  char final = 0;
+  int count = 0;          // parameters given
+  std::array<int, 16> params{};
+  bool valid = true;
+};
+
+Csi ParseCsi(const char* bytes, std::size_t length) {
+  Csi csi;
+  std::size_t i = 0;
+  csi.final = bytes[length - 1];
+  if (i < length - 1 && bytes[i] >= '<' && bytes[i] <= '?') csi.prefix = bytes[i++];
+  int value = -1;
+  bool inSub = false;  // after ':' the sub-parameters do not count
+  auto push = [&csi](int v) {
+    if (csi.count < 16) csi.params[csi.count++] = v < 0 ? 0 : v;
+  };
+  for (; i < length - 1; ++i) {
+    char c = bytes[i];
+    if (c >= '0' && c <= '9' && !csi.intermediate) {
+      if (!inSub) value = value < 0 ? c - '0' : (value > 100000 ? value : value * 10 + (c - '0'));
+    } else if (c == ';' && !csi.intermediate) {
+      push(value);
+      value = -1;
+      inSub = false;
+    } else if (c == ':' && !csi.intermediate) {
+      inSub = true;
+    } else if (c >= 0x20 && c <= 0x2F) {
+      csi.intermediate = c;
+    } else {
+      csi.valid = false;
+    }
+  }
+  if (value >= 0 || csi.count > 0) push(value);
+  return csi;
+}
+
+int Param(const Csi& csi, int index, int fallback) {
+  return index < csi.count && csi.params[index] != 0 ? csi.params[index] : fallback;
+}
+
+void SetPrivateMode(OutputTracker& tracker, int mode, bool on) {
+  TerminalModes& m = tracker.modes;
+  switch (mode) {
+    case 6: m.originMode = on; break;
+    case 7: m.autoWrap = on; break;
+    case 25: m.cursorVisible = on; break;
+    case 69: m.leftRightMarginMode = on; break;
+    case 2026: m.synchronizedUpdate = on; break;
+    case 1048:
+    case 1049:
+      if (on) SaveModes(tracker);
+      else RestoreModes(tracker);
+      break;
+    default: break;
+  }
+}
+
+// libvterm 0.1.4 knows ?1047 but not the older ?47 for the alternate screen.
+std::string RewriteMode47(const Csi& csi) {
+  std::string out = "\x1b[?";
+  for (int p = 0; p < csi.count; ++p) {
+    if (p) out += ';';
+    out += std::to_string(csi.params[p] == 47 ? 1047 : csi.params[p]);
+  }
+  out += csi.final;
+  return out;
+}
+
+// libvterm 0.1.4 overruns its buffer on a sequence of more than 16
+// arguments (counting those after ':'), and would take the relay down with it.
+constexpr int kMaxShadowArguments = 16;
+
+int CountArguments(std::string_view parameters) {
+  int count = 1;
+  for (char c : parameters) count += c == ';' || c == ':';
+  return count;
+}
+
+// Cuts an SGR with too many arguments into several, never splitting a colour.
+std::string SplitSgr(std::string_view parameters) {
+  std::vector<std::string_view> items;
+  for (std::size_t start = 0;;) {
+    std::size_t semicolon = parameters.find(';', start);
+    items.push_back(parameters.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start));
+    if (semicolon == std::string_view::npos) break;
+    start = semicolon + 1;
+  }
+  std::string out, group, current;
+  int currentCount = 0;
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t take = 1;
+    if ((items[i] == "38" || items[i] == "48" || items[i] == "58") && i + 1 < items.size())
+      take = items[i + 1] == "5" ? 3 : items[i + 1] == "2" ? 5 : 1;
+    if (i + take > items.size()) take = items.size() - i;
+    group.clear();
+    for (std::size_t k = 0; k < take; ++k) group += (k ? ";" : "") + std::string(items[i + k]);
+    i += take;
+    int count = CountArguments(group);
+    if (count > kMaxShadowArguments) continue;  // nothing sensible fits
+    if (currentCount + count > kMaxShadowArguments) {
+      out += "\x1b[" + current + "m";
+      current.clear();
+      currentCount = 0;
+    }
+    current += (currentCount ? ";" : "") + group;
+    currentCount += count;
+  }
+  if (currentCount) out += "\x1b[" + current + "m";
+  return out;
+}
+
+void DispatchCsi(OutputTracker& tracker, Emitter& emit, std::size_t begin, std::size_t end) {
+  // bytes after "ESC [" up to and including the final byte
+  std::string_view parameters(emit.buffer + begin + 2, end - begin - 3);
+  int arguments = CountArguments(parameters);
+  if (emit.buffer[end - 1] == 'm' && arguments <= kMaxShadowArguments &&
+      parameters.find_first_not_of("0123456789;:") == std::string_view::npos) {
+    emit.Add(PlainKind(tracker), begin, end);  // the commonest of all: a colour change
+    return;
+  }
+  Csi csi = ParseCsi(emit.buffer + begin + 2, end - begin - 2);
+  TerminalModes& m = tracker.modes;
+  if (arguments > kMaxShadowArguments) {
+    if (csi.valid && csi.prefix == 0 && csi.intermediate == 0 && csi.final == 'm')
+      emit.Replace(SplitSgr(parameters));
+    return;  // the terminal still gets it; the shadow cannot take it
+  }
+  if (!csi.valid) {
+    emit.Add(RunKind::kVerbatim, begin, end);
+    return;
+  }
+  if (csi.prefix == 0 && csi.intermediate == 0) {
+    switch (csi.final) {
+      case 'm':
+      case 'K':
+        emit.Add(PlainKind(tracker), begin, end);
+        return;
+      case 'h':
+      case 'l':
+        for (int p = 0; p < csi.count; ++p)
+          if (csi.params[p] == 4) m.insertMode = csi.final == 'h';
+        break;
+      case 'r': {
+        int top = Param(csi, 0, 1);
+        int bottom = Param(csi, 1, tracker.rows);
+        bool full = top <= 1 && bottom >= tracker.rows;
+        m.scrollTop = full || top >= bottom ? 0 : top;
+        m.scrollBottom = full || top >= bottom ? 0 : bottom;
+        break;
+      }
+      case 's':  // SCOSC: libvterm 0.1.4 lacks it, DECSC does the same here
+        if (csi.count == 0 && !m.leftRightMarginMode) {
+          SaveModes(tracker);
+          emit.Replace("\x1b" "7");
+          return;
+        }
+        break;
+      case 'u':  // SCORC
+        if (csi.count == 0) {
+          RestoreModes(tracker);
+          emit.Replace("\x1b" "8");
+          return;
+        }
+        break;
+      default: break;
+    }
+  } else if (csi.prefix == '?' && csi.intermediate == 0 && (csi.final == 'h' || csi.final == 'l')) {
+    bool has47 = false;
+    for (int p = 0; p < csi.count; ++p) {
+      SetPrivateMode(tracker, csi.params[p], csi.final == 'h');
+      has47 |= csi.params[p] == 47;
+    }
+    if (has47) {
+      emit.Replace(RewriteMode47(csi));
+      return;
+    }
+  } else if (csi.prefix == 0 && csi.intermediate == ' ' && csi.final == 'q') {
+    m.cursorStyle = Param(csi, 0, 0);
+  } else if (csi.prefix == 0 && csi.intermediate == '!' && csi.final == 'p') {
+    SoftReset(tracker);
+  }
+  emit.Add(RunKind::kVerbatim, begin, end);
+}
+
+void DispatchEscape(OutputTracker& tracker, Emitter& emit, std::size_t begin, std::size_t end) {
+  const char* bytes = emit.buffer + begin + 1;
+  std::size_t length = end - begin - 1;
+  char final = bytes[length - 1];
+  TerminalModes& m = tracker.modes;
+  if (length == 1) {
+    switch (final) {
+      case '7': SaveModes(tracker); break;
+      case '8': RestoreModes(tracker); break;
+      case 'c': m = TerminalModes{}; tracker.saved = TerminalModes{}; break;
+      case 'n': m.shift = 2; break;
+      case 'o': m.shift = 3; break;
+      default: break;
+    }
+  } else {
+    // ESC ( B and its kin: which of G0..G3 the intermediate names
+    static constexpr std::string_view kSets = "()*+-./";
+    std::size_t set = kSets.find(bytes[0]);
+    if (set != std::string_view::npos) m.charsets[set < 4 ? set : set - 3] = final;
+  }
+  emit.Add(RunKind::kVerbatim, begin, end);
+}
+
+int Utf8Length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+}  // namespace
+
+void ResetTracker(OutputTracker& tracker, int rows) {
+  tracker = OutputTracker{};
+  tracker.rows = rows;
+}
+
+bool AtSafePoint(const OutputTracker& tracker) {
+  return tracker.state == ParseState::kGround && !tracker.modes.synchronizedUpdate;
+}
+
+std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t from,
+                        std::size_t length, const OutputSink& sink) {
+  Emitter emit{sink, buffer};
+  std::size_t i = from;
+  while (i < length) {
+    unsigned char c = static_cast<unsigned char>(buffer[i]);
+    switch (tracker.state) {
+      case ParseState::kGround: {
+        std::size_t j = i;
+        while (j < length && kPlainByte[static_cast<unsigned char>(buffer[j])]) ++j;
+        if (j > i) {
+          emit.Add(PlainKind(tracker), i, j);
+          i = j;
+          break;
+        }
+        tracker.unitStart = i;
+        tracker.unitPassed = false;
+        if (c >= 0x80) {
+          tracker.utf8Remaining = Utf8Length(c);
+          if (tracker.utf8Remaining) tracker.state = ParseState::kUtf8;
+          else emit.Add(PlainKind(tracker), i, i + 1);  // a stray byte shows as one replacement
+        } else if (c == kEsc) {
+          tracker.state = ParseState::kEscape;
+        } else {
+          if (c == 0x0E) tracker.modes.shift = 1;
+          if (c == 0x0F) tracker.modes.shift = 0;
+          emit.Add(c == 0x7F ? PlainKind(tracker) : RunKind::kVerbatim, i, i + 1);
+        }
+        ++i;
+        break;
+      }
+      case ParseState::kUtf8:
+        if ((c & 0xC0) == 0x80) {
+          ++i;
+          if (--tracker.utf8Remaining == 0) {
+            tracker.state = ParseState::kGround;
+            emit.Add(PlainKind(tracker), tracker.unitPassed ? from : tracker.unitStart, i);
+          }
+        } else {  // a broken character ends here; this byte starts afresh
+          tracker.state = ParseState::kGround;
+          emit.Add(PlainKind(tracker), tracker.unitPassed ? from : tracker.unitStart, i);
+        }
+        break;
+      case ParseState::kEscape:
+      case ParseState::kEscapeIntermediate:
+      case ParseState::kCsi: {
+        bool csi = tracker.state == ParseState::kCsi;
+        std::size_t begin = tracker.unitPassed ? from : tracker.unitStart;
+        if (c == kEsc) {  // a new sequence cancels the open one
+          emit.Add(RunKind::kVerbatim, begin, i);
+          tracker.state = ParseState::kEscape;
+          tracker.unitStart = i++;
+          tracker.unitPassed = false;
+        } else if (c == kCan || c == kSub || c >= 0x80) {
+          if (c < 0x80) ++i;
+          emit.Add(RunKind::kVerbatim, begin, i);
+          tracker.state = ParseState::kGround;
+        } else if (c < 0x20) {
+          ++i;  // a control inside a sequence is carried out in place; it travels with the unit
+        } else if (tracker.state == ParseState::kEscape && c == '[') {
+          tracker.state = ParseState::kCsi;
+          ++i;
+        } else if (tracker.state == ParseState::kEscape &&
+                   (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_')) {
+          emit.Flush();
+          tracker.state = ParseState::kString;
+          ++i;
+        } else if (csi ? c < 0x40 : c < 0x30) {
+          if (!csi) tracker.state = ParseState::kEscapeIntermediate;
+          ++i;
+          if (csi)  // the parameters run on without needing the checks above
+            while (i < length && static_cast<unsigned char>(buffer[i]) >= 0x20 &&
+                   static_cast<unsigned char>(buffer[i]) < 0x40)
+              ++i;
+        } else {
+          ++i;
+          tracker.state = ParseState::kGround;
+          if (tracker.unitPassed) emit.Add(RunKind::kVerbatim, begin, i);
+          else if (csi) DispatchCsi(tracker, emit, begin, i);
+          else DispatchEscape(tracker, emit, begin, i);
+        }
+        break;
+      }
+      case ParseState::kString:
+        while (i < length && buffer[i] != kEsc && buffer[i] != kBel && buffer[i] != kCan &&
+               buffer[i] != kSub)
+          ++i;
+        if (i < length) {
+          if (buffer[i] == kEsc) {
+            tracker.state = ParseState::kStringEscape;
+            tracker.unitStart = i;
+            tracker.unitPassed = false;
+          } else {
+            tracker.state = ParseState::kGround;
+          }
+          ++i;
+        }
+        break;
+      case ParseState::kStringEscape:
+        if (c == '\\') {
+          tracker.state = ParseState::kGround;
+          ++i;
+        } else {  // the string ended without ST; its ESC starts a new sequence
+          tracker.state = ParseState::kEscape;
+        }
+        break;
+    }
+  }
+  emit.Flush();
+
+  switch (tracker.state) {
+    case ParseState::kGround:
+    case ParseState::kString:
+      return length;
+    default:
+      break;
+  }
+  if (tracker.unitPassed || length - tracker.unitStart > kMaxHeldUnit) {
+    // Too long to be a real sequence: let it through as it comes.
+    if (tracker.state != ParseState::kStringEscape)
+      emit.Add(RunKind::kVerbatim, tracker.unitPassed ? from : tracker.unitStart, length);
+    emit.Flush();
+    tracker.unitPassed = true;
+    return length;
+  }
+  std::size_t keep = tracker.unitStart;
+  tracker.unitStart = 0;
+  return keep;
+}

@@ -1,0 +1,74 @@
+// The output-state tracker: a small VT500-style parser that walks the
+// program's output once, on its way to the terminal. It knows where escape
+// sequences, strings and UTF-8 characters begin and end, so the relay can
+// hold back an incomplete tail and pop up only at a safe point, and it keeps
+// the terminal modes that libvterm 0.1.4 does not expose or gets wrong.
+//
+// It also sorts the output for the shadow screen: "plain" stretches (text,
+// CR, LF, BS, HT, BEL, SGR, erase-in-line) that only ever touch the lines
+// they are written on, "verbatim" units that libvterm must see as they are,
+// and rewritten units where libvterm 0.1.4 has a gap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class ParseState : std::uint8_t {
+  kGround,
+  kUtf8,                // inside a multi-byte character
+  kEscape,              // after ESC
+  kEscapeIntermediate,  // ESC and intermediate bytes, waiting for the final byte
+  kCsi,                 // ESC [ and its parameters
+  kString,              // OSC, DCS, SOS, PM or APC body
+  kStringEscape,        // ESC inside a string: ST, or the start of a new sequence
+};
+
+// What a program has set that the pop-up must work around and give back.
+struct TerminalModes {
+  bool cursorVisible = true;   // DECTCEM, ?25
+  int cursorStyle = 0;         // DECSCUSR parameter; 0 is the terminal's default
+  bool originMode = false;     // DECOM, ?6
+  bool insertMode = false;     // IRM, 4
+  bool autoWrap = true;        // DECAWM, ?7
+  bool synchronizedUpdate = false;  // ?2026
+  bool leftRightMarginMode = false;  // DECLRMM, ?69
+  int scrollTop = 0;           // DECSTBM margins, 1-based; 0 when none is set
+  int scrollBottom = 0;
+  char charsets[4] = {'B', 'B', 'B', 'B'};  // final byte designated to G0..G3
+  std::uint8_t shift = 0;      // the set invoked into GL: 0 (SI), 1 (SO), 2 or 3
+};
+
+// Where the tracker hands the output it has walked, complete units only.
+struct OutputSink {
+  void* context = nullptr;
+  void (*plain)(void* context, const char* bytes, std::size_t length) = nullptr;
+  void (*verbatim)(void* context, const char* bytes, std::size_t length) = nullptr;
+};
+
+struct OutputTracker {
+  ParseState state = ParseState::kGround;
+  int utf8Remaining = 0;
+  std::size_t unitStart = 0;  // offset in the current buffer where the open unit began
+  bool unitPassed = false;    // the open unit was too long to hold and has gone out
+  int rows = 25;              // screen height, for telling a full-screen DECSTBM
+  TerminalModes modes;
+  TerminalModes saved;        // what DECSC keeps of the modes
+};
+
+// Bytes of an open unit beyond which it is no longer held back.
+inline constexpr std::size_t kMaxHeldUnit = 4096;
+
+void ResetTracker(OutputTracker& tracker, int rows);
+
+// Walks buffer[from, length): bytes before `from` are the tail held back by
+// the previous call and have been walked already. Returns how many bytes
+// from the start of the buffer may go to the terminal; the rest is an
+// incomplete tail to keep at the front of the next buffer. Complete units
+// reach `sink` in order (strings never do: libvterm draws nothing from them).
+std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t from,
+                        std::size_t length, const OutputSink& sink);
+
+// Outside any sequence, string or character, and not in a synchronized update.
+bool AtSafePoint(const OutputTracker& tracker);

@@ -1,0 +1,227 @@
+// Popping up and down over the program. The program is frozen for the
+// screen meanwhile (its output is not read); its terminal replies still
+// reach it, and the socket is still served.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "resident/popup_console.h"
+#include "resident/relay.h"
+#include "resident/resident_socket.h"
+#include "screen/code_page.h"
+
+namespace {
+
+// A character the grid cannot hold: a small square, never part of a word.
+constexpr std::uint8_t kForeignCharacter = 0xFE;
+
+// The grid is the 80 x 25 part of the screen that holds the cursor, the
+// top left one when it does.
+void BuildGrid(Relay& relay, TextScreen& screen) {
+  ShadowPosition cursor = ShadowCursor(relay.shadow);
+  relay.view.top = cursor.row > kRows ? cursor.row - kRows : 0;
+  relay.view.left = cursor.column > kColumns ? cursor.column - kColumns : 0;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      Cell& cell = At(screen, row, column);
+      int screenRow = relay.view.top + row;
+      int screenColumn = relay.view.left + column;
+      if (screenRow > relay.rows || screenColumn > relay.columns) {
+        cell = Cell{};
+        continue;
+      }
+      ShadowCellInfo info = ShadowCellAt(relay.shadow, screenRow, screenColumn);
+      int byte = info.character == 0 ? ' '
+                 : info.character == static_cast<char32_t>(-1) ? -1
+                                                               : UnicodeToCp437(info.character);
+      cell.character = byte < 0 ? kForeignCharacter : static_cast<std::uint8_t>(byte);
+      cell.attribute = info.attribute;
+    }
+  }
+  screen.cursorRow = cursor.row - relay.view.top;
+  screen.cursorColumn = cursor.column - relay.view.left;
+  screen.cursorShape = CursorShapeOf(relay.tracker.modes.cursorVisible, relay.tracker.modes.cursorStyle);
+}
+
+bool CharsetsChanged(const TerminalModes& modes) {
+  return modes.charsets[0] != 'B' || modes.shift != 0;
+}
+
+// The pop-up draws with absolute positions in ASCII and UTF-8: modes that
+// would move or change what it writes are switched off for its length.
+void AppendPopupModes(std::string& out, const TerminalModes& modes) {
+  if (modes.originMode) out += "\x1b[?6l";
+  if (modes.insertMode) out += "\x1b[4l";
+  if (CharsetsChanged(modes)) out += "\x1b(B\x0f";
+}
+
+void AppendProgramModes(std::string& out, const TerminalModes& modes) {
+  if (CharsetsChanged(modes)) {
+    static constexpr char kDesignators[] = "()*+";
+    for (int set = 0; set < 4; ++set)
+      if (modes.charsets[set] != 'B' || set == 0) out += std::string("\x1b") + kDesignators[set] + modes.charsets[set];
+    static constexpr std::string_view kShifts[] = {"\x0f", "\x0e", "\x1bn", "\x1bo"};
+    out += kShifts[modes.shift & 3];
+  }
+  if (modes.insertMode) out += "\x1b[4h";
+  if (modes.originMode) out += "\x1b[?6h";
+}
+
+// The covered area painted back from the shadow, then the cursor and pen.
+void GiveScreenBack(Relay& relay) {
+  const TerminalModes& modes = relay.tracker.modes;
+  std::string out = "\x1b[?2026h";
+  AppendRepaint(relay.shadow, out, relay.view.top + 5, relay.view.left + 5, relay.view.top + 21,
+                relay.view.left + 75);
+  AppendProgramModes(out, modes);
+  ShadowPosition cursor = ShadowCursor(relay.shadow);
+  int row = cursor.row;
+  if (modes.originMode && modes.scrollTop > 0) row -= modes.scrollTop - 1;
+  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.column) + "H";
+  out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
+  out += modes.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  AppendPen(relay.shadow, out);
+  out += "\x1b[?2026l";
+  WriteTerminal(relay, out);
+}
+
+struct PopupInput {
+  Relay& relay;
+};
+
+// During a pop-up, a key goes to the pop-up and a terminal reply to the program.
+void OnPopupUnit(void* context, std::string_view unit, std::string_view fresh, bool complete) {
+  Relay& relay = static_cast<PopupInput*>(context)->relay;
+  bool reply = IsTerminalReply(unit) || relay.scanner.overlong || !complete;
+  if (!complete && unit == "\x1b" && fresh == unit) {  // a lone ESC is the Esc key
+    relay.view.keys.emplace_back(unit);
+    return;
+  }
+  if (reply) {
+    bool string = unit.size() > 1 && (unit[1] == ']' || unit[1] == 'P' || unit[1] == '_');
+    if (complete || relay.scanner.overlong || string) relay.toProgram.append(fresh);
+    return;
+  }
+  relay.view.keys.emplace_back(unit);
+}
+
+// Reads what the terminal has sent, waiting up to `timeout` ms for it.
+void ReadPopupInput(Relay& relay, int timeout) {
+  PopupInput input{relay};
+  if (HasOpenUnit(relay.scanner)) {
+    int hold = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(relay.holdUntil - Clock::now()).count());
+    if (hold <= 0) {
+      FlushInput(relay.scanner, OnPopupUnit, &input);
+      return;
+    }
+    if (timeout < 0 || hold < timeout) timeout = hold + 1;
+  }
+  pollfd fds[4] = {
+      {relay.signalPipe, POLLIN, 0},
+      {relay.terminalIn, POLLIN, 0},
+      {relay.master, static_cast<short>(relay.toProgram.empty() ? 0 : POLLOUT), 0},
+      {relay.listener, POLLIN, 0},
+  };
+  int ready = poll(fds, relay.listener >= 0 ? 4 : 3, timeout);
+  if (ready < 0 && errno != EINTR) {
+    relay.terminalGone = true;
+    return;
+  }
+  if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
+  if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+    char buffer[4096];
+    ssize_t count = read(relay.terminalIn, buffer, sizeof buffer);
+    if (count > 0) {
+      bool wasOpen = HasOpenUnit(relay.scanner);
+      ScanInput(relay.scanner, buffer, static_cast<std::size_t>(count), OnPopupUnit, &input);
+      if (HasOpenUnit(relay.scanner) && !wasOpen) relay.holdUntil = Clock::now() + kEscapeWait;
+    } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
+      relay.terminalGone = true;
+    }
+  }
+  if (relay.listener >= 0 && (fds[3].revents & POLLIN)) ServeRequests(relay);
+  SendToProgram(relay);
+}
+
+bool NextKey(Relay& relay, KeyEvent& key) {
+  while (!relay.view.keys.empty()) {
+    std::string unit = std::move(relay.view.keys.front());
+    relay.view.keys.pop_front();
+    if (DecodeKeyUnit(unit, key)) return true;
+  }
+  return false;
+}
+
+bool Ending(const Relay& relay) { return relay.stopSignal || relay.terminalGone; }
+
+KeyEvent ReadKey(void* context) {
+  Relay& relay = *static_cast<Relay*>(context);
+  KeyEvent key;
+  while (!NextKey(relay, key)) {
+    // A dead terminal (or an ending signal) reads as Esc, then Enter, and so
+    // on: Esc leaves the results window, Enter leaves the emptied prompt.
+    if (Ending(relay)) return relay.view.endingKeys++ % 2 == 0 ? KeyEvent{27, 1, 0} : KeyEvent{13, 28, 0};
+    ReadPopupInput(relay, -1);
+  }
+  return key;
+}
+
+bool KeyWaiting(void* context) {
+  Relay& relay = *static_cast<Relay*>(context);
+  if (Ending(relay)) return true;
+  ReadPopupInput(relay, 0);
+  while (!relay.view.keys.empty()) {
+    KeyEvent key;
+    if (DecodeKeyUnit(relay.view.keys.front(), key)) return true;
+    relay.view.keys.pop_front();
+  }
+  return false;
+}
+
+void Present(void* context, const TextScreen& screen) {
+  Relay& relay = *static_cast<Relay*>(context);
+  WriteTerminal(relay, ShiftPositions(PresentFrame(relay.view.presenter, screen), relay.view.top, relay.view.left));
+}
+
+void Bell(void* context) { WriteTerminal(*static_cast<Relay*>(context), "\a"); }
+
+}  // namespace
+
+void RunPopup(Relay& relay) {
+  relay.popupActive = true;
+  // What was typed before the pop-up still belongs to the program.
+  if (HasOpenUnit(relay.scanner)) {
+    relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
+    bool paste = relay.scanner.inPaste;
+    relay.scanner = InputScanner{};
+    relay.scanner.inPaste = paste;
+    SendToProgram(relay);
+  }
+  FlushShadow(relay.shadow);
+  relay.view = PopupView{};
+  TextScreen screen;
+  BuildGrid(relay, screen);
+  // Only what the body draws is sent; the rest the terminal shows already.
+  Presenter& presenter = relay.view.presenter;
+  presenter.rows = std::min(kRows, relay.rows - relay.view.top);
+  presenter.columns = std::min(kColumns, relay.columns - relay.view.left);
+  StartFromFrame(presenter, screen);
+  std::string modes;
+  AppendPopupModes(modes, relay.tracker.modes);
+  WriteTerminal(relay, modes);
+
+  Console console{&relay, ReadKey, KeyWaiting, Present, Bell};
+  if (relay.hook.body && !Ending(relay)) relay.hook.body(relay.hook.context, screen, console);
+
+  if (!relay.terminalGone) GiveScreenBack(relay);
+  relay.scanner = InputScanner{};  // keys left unread by the pop-up are dropped
+  relay.view.keys.clear();
+  relay.popupActive = false;
+  if (relay.optionsPending && relay.hook.applyOptions) relay.hook.applyOptions(relay.hook.context, relay.pendingOptions);
+  relay.optionsPending = false;
+  if (relay.resizePending) ApplyWindowSize(relay);
+  relay.resizePending = false;
+}

@@ -1,0 +1,394 @@
+#include "resident/relay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "resident/resident_socket.h"
+
+namespace {
+
+constexpr std::size_t kReadSize = 64 * 1024;
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+int signalWriteEnd = -1;
+
+void NoteSignal(int signal) {
+  int saved = errno;
+  unsigned char byte = static_cast<unsigned char>(signal);
+  if (write(signalWriteEnd, &byte, 1) < 0) {
+  }
+  errno = saved;
+}
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+bool InstallSignals(Relay& relay) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  relay.signalPipe = ends[0];
+  signalWriteEnd = ends[1];
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a blocked write must come back to look at the signal
+  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  sigaction(SIGCHLD, &action, nullptr);
+  sigaction(SIGWINCH, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+void RestoreSignals() {
+  for (int signal : kStopSignals) ::signal(signal, SIG_DFL);
+  signal(SIGCHLD, SIG_DFL);
+  signal(SIGWINCH, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+}
+
+// Raw mode, as script does it: every byte goes to the shell untouched.
+bool SetRawMode(Relay& relay) {
+  if (tcgetattr(relay.terminalIn, &relay.savedMode) != 0) return false;
+  relay.modeSaved = true;
+  termios raw = relay.savedMode;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return tcsetattr(relay.terminalIn, TCSADRAIN, &raw) == 0;
+}
+
+void RestoreTerminal(Relay& relay) {
+  if (relay.popupActive)  // ended in the middle of a pop-up: no trace of it stays
+    WriteTerminal(relay, "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\r\n");
+  if (relay.modeSaved) tcsetattr(relay.terminalIn, TCSADRAIN, &relay.savedMode);
+  relay.modeSaved = false;
+}
+
+void ReadWindowSize(Relay& relay) {
+  winsize size{};
+  if (ioctl(relay.terminalIn, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    relay.rows = size.ws_row;
+    relay.columns = size.ws_col;
+  }
+}
+
+const char* UserShell() {
+  const char* shell = getenv("SHELL");
+  if (shell && *shell) return shell;
+  passwd* entry = getpwuid(getuid());
+  if (entry && entry->pw_shell && *entry->pw_shell) return entry->pw_shell;
+  return "/bin/sh";
+}
+
+// The shell in a new session on the pseudo-terminal's slave side.
+bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
+  relay.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (relay.master < 0 || grantpt(relay.master) != 0 || unlockpt(relay.master) != 0) return false;
+  const char* name = ptsname(relay.master);
+  if (!name) return false;
+  std::string slaveName = name;
+  int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return false;
+  if (relay.modeSaved) tcsetattr(slave, TCSANOW, &relay.savedMode);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(relay.rows);
+  size.ws_col = static_cast<unsigned short>(relay.columns);
+  ioctl(slave, TIOCSWINSZ, &size);
+  OpenResidentListener(relay, slave);
+  // The banner goes the shell's way, so the shadow screen sees it too.
+  if (!banner.empty() && write(slave, banner.data(), banner.size()) < 0) {
+  }
+
+  const char* shell = UserShell();
+  pid_t child = fork();
+  if (child < 0) {
+    close(slave);
+    return false;
+  }
+  if (child == 0) {
+    RestoreSignals();
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    if (argv && argv[0]) {
+      execvp(argv[0], argv);
+    } else {
+      const char* base = strrchr(shell, '/');
+      execl(shell, base ? base + 1 : shell, static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  close(slave);
+  relay.shell = child;
+  SetNonBlocking(relay.master);
+  return true;
+}
+
+int StatusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+// The program's output: walked by the tracker, sent on up to the last
+// complete unit, the rest held for the next read.
+void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
+  if (relay.output.empty()) {  // nothing held back: walk the bytes where they are
+    std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowSink(relay.shadow));
+    WriteTerminal(relay, std::string_view(bytes, ready));
+    relay.output.assign(bytes + ready, length - ready);
+    return;
+  }
+  std::size_t from = relay.output.size();
+  relay.output.append(bytes, length);
+  std::size_t ready = TrackOutput(relay.tracker, relay.output.data(), from, relay.output.size(),
+                                  ShadowSink(relay.shadow));
+  WriteTerminal(relay, std::string_view(relay.output).substr(0, ready));
+  relay.output.erase(0, ready);
+}
+
+bool ReadProgram(Relay& relay) {
+  char buffer[kReadSize];
+  ssize_t count = read(relay.master, buffer, sizeof buffer);
+  if (count > 0) {
+    RelayOutput(relay, buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+  if (count == 0 || (errno != EAGAIN && errno != EINTR)) relay.shellEnded = true;
+  return false;
+}
+
+struct InputContext {
+  Relay& relay;
+  int hotKeys = 0;
+};
+
+void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, bool complete) {
+  InputContext& input = *static_cast<InputContext*>(context);
+  Relay& relay = input.relay;
+  if (complete && relay.armed && !relay.scanner.inPaste && fresh.size() == unit.size() &&
+      IsHotKey(relay.hotKeyForms, unit)) {
+    ++input.hotKeys;  // swallowed: the program never sees it
+    return;
+  }
+  relay.toProgram.append(fresh);
+}
+
+void FileRequest(Relay& relay) {
+  if (relay.popupActive) return;  // a hot key during a pop-up is dropped
+  if (!relay.requestPending) relay.requestLapses = Clock::now() + kRequestLapse;
+  relay.requestPending = true;
+}
+
+void ReadTerminal(Relay& relay) {
+  char buffer[4096];
+  ssize_t count = read(relay.terminalIn, buffer, sizeof buffer);
+  if (count <= 0) {
+    if (count == 0 || (errno != EAGAIN && errno != EINTR)) relay.terminalGone = true;
+    return;
+  }
+  InputContext input{relay};
+  ScanInput(relay.scanner, buffer, static_cast<std::size_t>(count), OnInputUnit, &input);
+  if (HasOpenUnit(relay.scanner)) {
+    if (relay.armed && !relay.scanner.inPaste && relay.scanner.unitSent == 0 &&
+        IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit)) {
+      relay.holdUntil = Clock::now() + kHotKeyHold;
+    } else {
+      relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
+      MarkOpenUnitSent(relay.scanner);
+    }
+  }
+  for (int i = 0; i < input.hotKeys; ++i) FileRequest(relay);
+  SendToProgram(relay);
+}
+
+// A held possible start of the hot key that did not grow into it goes on.
+void ReleaseHeldInput(Relay& relay) {
+  if (!HasOpenUnit(relay.scanner) || relay.scanner.unitSent == relay.scanner.unit.size()) return;
+  if (Clock::now() < relay.holdUntil) return;
+  relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
+  MarkOpenUnitSent(relay.scanner);
+  SendToProgram(relay);
+}
+
+int MillisecondsUntil(Clock::time_point when) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left) + 1;
+}
+
+int PollTimeout(const Relay& relay) {
+  int timeout = -1;
+  if (relay.requestPending) timeout = MillisecondsUntil(relay.requestLapses);
+  if (HasOpenUnit(relay.scanner) && relay.scanner.unitSent < relay.scanner.unit.size()) {
+    int hold = MillisecondsUntil(relay.holdUntil);
+    if (timeout < 0 || hold < timeout) timeout = hold;
+  }
+  return timeout;
+}
+
+// After the shell has ended, what it wrote last still goes to the screen.
+void DrainProgram(Relay& relay) {
+  for (int round = 0; round < 1000; ++round) {
+    char buffer[kReadSize];
+    ssize_t count = read(relay.master, buffer, sizeof buffer);
+    if (count <= 0) break;
+    RelayOutput(relay, buffer, static_cast<std::size_t>(count));
+  }
+  // An incomplete tail will never be completed now.
+  WriteTerminal(relay, relay.output);
+  relay.output.clear();
+}
+
+void ServeActivation(Relay& relay) {
+  if (!relay.requestPending) return;
+  if (AtSafePoint(relay.tracker)) {
+    relay.requestPending = false;
+    if (relay.columns < kMinimumColumns || relay.rows < kMinimumRows) {
+      WriteTerminal(relay, "\a");  // no room for the window
+      return;
+    }
+    RunPopup(relay);
+    return;
+  }
+  if (Clock::now() >= relay.requestLapses) relay.requestPending = false;
+}
+
+}  // namespace
+
+Relay& TheRelay() {
+  static Relay relay;
+  return relay;
+}
+
+void WriteTerminal(Relay& relay, std::string_view bytes) {
+  while (!bytes.empty() && !relay.terminalGone) {
+    ssize_t count = write(relay.terminalOut, bytes.data(), bytes.size());
+    if (count > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(count));
+    } else if (count < 0 && errno == EINTR) {
+      HandleSignals(relay);
+      if (relay.stopSignal) return;
+    } else if (count < 0 && errno == EAGAIN) {
+      pollfd wait{relay.terminalOut, POLLOUT, 0};
+      poll(&wait, 1, 100);
+    } else {
+      relay.terminalGone = true;
+    }
+  }
+}
+
+void SendToProgram(Relay& relay) {
+  while (!relay.toProgram.empty()) {
+    ssize_t count = write(relay.master, relay.toProgram.data(), relay.toProgram.size());
+    if (count > 0) {
+      relay.toProgram.erase(0, static_cast<std::size_t>(count));
+    } else {
+      if (count < 0 && errno != EAGAIN && errno != EINTR) relay.toProgram.clear();
+      return;
+    }
+  }
+}
+
+void ApplyWindowSize(Relay& relay) {
+  ReadWindowSize(relay);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(relay.rows);
+  size.ws_col = static_cast<unsigned short>(relay.columns);
+  ioctl(relay.master, TIOCSWINSZ, &size);
+  ResizeShadow(relay.shadow, relay.rows, relay.columns);
+  relay.tracker.rows = relay.rows;
+}
+
+void HandleSignals(Relay& relay) {
+  unsigned char signals[64];
+  ssize_t count;
+  while ((count = read(relay.signalPipe, signals, sizeof signals)) > 0) {
+    for (ssize_t i = 0; i < count; ++i) {
+      int signal = signals[i];
+      if (signal == SIGWINCH) {
+        if (relay.popupActive) relay.resizePending = true;
+        else ApplyWindowSize(relay);
+      }
+      if (signal == SIGCHLD) {
+        int status = 0;
+        if (waitpid(relay.shell, &status, WNOHANG) == relay.shell) {
+          relay.shellEnded = true;
+          relay.shellStatus = StatusOf(status);
+        }
+      }
+      if (signal != SIGWINCH && signal != SIGCHLD) relay.stopSignal = signal;
+    }
+  }
+}
+
+int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
+  if (!InstallSignals(relay)) return 1;
+  ReadWindowSize(relay);
+  if (!SetRawMode(relay)) {
+    RestoreTerminal(relay);
+    return 1;
+  }
+  // Everything on the screen goes to the scroll-back and the cursor home,
+  // so the screen is known to be blank, as the shadow starts.
+  std::string clear = "\x1b[0m\x1b[!p\x1b[" + std::to_string(relay.rows) + ";1H";
+  clear.append(static_cast<std::size_t>(relay.rows), '\n');
+  clear += "\x1b[H";
+  WriteTerminal(relay, clear);
+  ResetTracker(relay.tracker, relay.rows);
+  if (!OpenShadow(relay.shadow, relay.rows, relay.columns) || !StartShell(relay, banner, argv)) {
+    RestoreTerminal(relay);
+    return 1;
+  }
+
+  while (!relay.stopSignal && !relay.terminalGone) {
+    pollfd fds[4] = {
+        {relay.signalPipe, POLLIN, 0},
+        {relay.terminalIn, POLLIN, 0},
+        {relay.master, static_cast<short>(POLLIN | (relay.toProgram.empty() ? 0 : POLLOUT)), 0},
+        {relay.listener, POLLIN, 0},
+    };
+    int ready = poll(fds, relay.listener >= 0 ? 4 : 3, PollTimeout(relay));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
+    if (relay.stopSignal) break;
+    if (fds[2].revents & POLLOUT) SendToProgram(relay);
+    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(relay);
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTerminal(relay);
+    if (relay.listener >= 0 && (fds[3].revents & POLLIN)) ServeRequests(relay);
+    ReleaseHeldInput(relay);
+    ServeActivation(relay);
+    if (relay.shellEnded) {
+      HandleSignals(relay);
+      DrainProgram(relay);
+      if (relay.shellStatus == 0 && relay.shell > 0) {
+        int status = 0;
+        if (waitpid(relay.shell, &status, 0) == relay.shell) relay.shellStatus = StatusOf(status);
+      }
+      break;
+    }
+  }
+
+  int status = relay.shellStatus;
+  if (relay.stopSignal || relay.terminalGone) {
+    status = 128 + (relay.stopSignal ? relay.stopSignal : SIGHUP);
+    if (relay.shell > 0) kill(relay.shell, SIGHUP);
+  }
+  RestoreTerminal(relay);
+  CloseResidentListener(relay);
+  close(relay.master);
+  relay.master = -1;
+  CloseShadow(relay.shadow);
+  RestoreSignals();
+  return status;
+}

@@ -1,0 +1,91 @@
+// The relay: the one program-wide record of the resident copy, and the loop
+// that carries bytes between the real terminal and the shell's
+// pseudo-terminal, watches for the hot key and starts the pop-up.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include "resident/hot_key.h"
+#include "resident/input_scanner.h"
+#include "resident/output_tracker.h"
+#include "resident/resident.h"
+#include "resident/shadow_screen.h"
+#include "screen/presenter.h"
+
+using Clock = std::chrono::steady_clock;
+
+// A request that meets no safe point within this long lapses.
+inline constexpr auto kRequestLapse = std::chrono::milliseconds(1000);
+// How long a possible start of the hot key is held back before it goes on.
+inline constexpr auto kHotKeyHold = std::chrono::milliseconds(10);
+// A lone ESC in the pop-up is the Esc key after this long.
+inline constexpr auto kEscapeWait = std::chrono::milliseconds(30);
+// The smallest terminal the pop-up window fits on.
+inline constexpr int kMinimumColumns = 75;
+inline constexpr int kMinimumRows = 21;
+
+struct PopupView {
+  int top = 0;   // terminal row and column of the grid's cell (1, 1), less one
+  int left = 0;
+  Presenter presenter;    // what the terminal shows of the grid
+  std::deque<std::string> keys;  // key units read and not yet asked for
+  int endingKeys = 0;             // keys made up since the terminal went away
+};
+
+struct Relay {
+  // Set by GoResident and by a later start's re-arm.
+  bool armed = false;
+  std::uint16_t hotKey = 0;
+  HotKeyForms hotKeyForms;
+  PopupHook hook;
+  std::string pendingOptions;  // a re-arm's options, applied after the pop-up
+  bool optionsPending = false;
+
+  // The session.
+  int terminalIn = 0;
+  int terminalOut = 1;
+  int master = -1;
+  int listener = -1;
+  int signalPipe = -1;
+  pid_t shell = -1;
+  termios savedMode{};
+  bool modeSaved = false;
+  int rows = 25;
+  int columns = 80;
+  bool shellEnded = false;
+  int shellStatus = 0;
+  bool terminalGone = false;
+  int stopSignal = 0;  // TERM, HUP, INT or QUIT asked the relay to end
+  bool resizePending = false;  // the terminal was resized during a pop-up
+
+  OutputTracker tracker;
+  ShadowScreen shadow;
+  InputScanner scanner;
+  std::string output;     // the program's output not yet walked; a held tail stays in front
+  std::string toProgram;  // keys and replies on their way to the program
+  Clock::time_point holdUntil{};  // a possible start of the hot key goes on after this
+
+  // Activation.
+  bool requestPending = false;
+  Clock::time_point requestLapses{};
+  bool popupActive = false;
+  PopupView view;
+};
+
+Relay& TheRelay();
+
+// Runs the session to its end; the shell's status.
+int RunRelay(Relay& relay, std::string_view banner, char* const* argv);
+
+// Pieces the loop and the pop-up share.
+void WriteTerminal(Relay& relay, std::string_view bytes);
+void SendToProgram(Relay& relay);
+void ServeRequests(Relay& relay);
+void HandleSignals(Relay& relay);
+void RunPopup(Relay& relay);
+void ApplyWindowSize(Relay& relay);

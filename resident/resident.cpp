@@ -1,0 +1,76 @@
+#include "resident/resident.h"
+
+#include <unistd.h>
+
+#include "resident/relay.h"
+#include "resident/resident_socket.h"
+
+namespace {
+
+// GoResident handed the hot key to a disarmed relay of this terminal.
+bool rearmedElsewhere = false;
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t count = write(fd, bytes.data(), bytes.size());
+    if (count <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace
+
+bool HasTerminal() { return isatty(0) && isatty(1); }
+
+int FindResident(std::string_view identification) {
+  ResidentAnswer answer;
+  if (!AskResident("FIND", identification, {}, answer) || answer.status != "ARMED") return 0;
+  return answer.pid;
+}
+
+int GoResident(std::uint16_t hotKey, std::string_view identification, const PopupHook& hook,
+               std::string_view options) {
+  Relay& relay = TheRelay();
+  if (relay.armed || rearmedElsewhere) return kAlreadyArmed;
+  ResidentAnswer answer;
+  std::uint16_t armed = ArmHotKey(hotKey, "").hotKey;
+  if (AskResident("FIND", identification, {}, answer)) {
+    if (answer.status == "ARMED") return kResidentExists;
+    std::string payload = std::to_string(armed) + "\n" + std::string(options);
+    ResidentAnswer done;
+    if (answer.status == "DISARMED" && AskResident("ARM", identification, payload, done) &&
+        done.status == "DONE") {
+      rearmedElsewhere = true;
+      return kArmed;
+    }
+  }
+  relay.armed = true;
+  relay.hotKey = armed;
+  relay.hotKeyForms = HotKeyBytes(armed);
+  relay.hook = hook;
+  return kArmed;
+}
+
+int StayResident(std::string_view identification, std::string_view banner) {
+  return StayResidentWith(identification, banner, nullptr);
+}
+
+int StayResidentWith(std::string_view, std::string_view banner, char* const* argv) {
+  if (rearmedElsewhere) {
+    WriteAll(1, banner);
+    return 0;
+  }
+  if (!HasTerminal()) {
+    WriteAll(2, std::string(kNoTerminal) + "\n");
+    return 1;
+  }
+  return RunRelay(TheRelay(), banner, argv);
+}
+
+void PopDown() {}
+
+int RemoveResident(int resident, std::string_view identification) {
+  ResidentAnswer answer;
+  if (resident <= 0 || !AskResident("DISARM", identification, {}, answer)) return 0;
+  return answer.status == "DONE" && answer.pid == resident ? -1 : 0;
+}

@@ -1,0 +1,151 @@
+#include "resident/output_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Collected {
+  std::string plain, verbatim, all;
+};
+
+void OnPlain(void* context, const char* bytes, std::size_t length) {
+  auto& c = *static_cast<Collected*>(context);
+  c.plain.append(bytes, length);
+  c.all.append(bytes, length);
+}
+void OnVerbatim(void* context, const char* bytes, std::size_t length) {
+  auto& c = *static_cast<Collected*>(context);
+  c.verbatim.append(bytes, length);
+  c.all.append(bytes, length);
+}
+
+// Feeds `chunks` as the relay does: a held tail stays in front of the next chunk.
+struct Fed {
+  std::string sent;  // what went on to the terminal
+  std::string held;
+  Collected shadow;
+  OutputTracker tracker;
+};
+
+Fed Feed(std::initializer_list<std::string_view> chunks) {
+  Fed fed;
+  ResetTracker(fed.tracker, 25);
+  OutputSink sink{&fed.shadow, OnPlain, OnVerbatim};
+  for (std::string_view chunk : chunks) {
+    std::size_t from = fed.held.size();
+    fed.held.append(chunk);
+    std::size_t ready = TrackOutput(fed.tracker, fed.held.data(), from, fed.held.size(), sink);
+    fed.sent.append(fed.held, 0, ready);
+    fed.held.erase(0, ready);
+  }
+  return fed;
+}
+
+TEST(OutputTracker, SafePointsAndHeldTails) {
+  struct Case {
+    std::string_view bytes;
+    bool safe;
+    std::size_t held;
+  } cases[] = {
+      {"abc", true, 0},
+      {"ab\x1b", false, 1},
+      {"ab\x1b[3", false, 3},
+      {"ab\x1b[31mX", true, 0},
+      {"ab\x1b(", false, 2},
+      {"\xe2\x94", false, 2},
+      {"\xe2\x94\x80", true, 0},
+      {"\x1b]0;title", false, 0},  // strings go on as they come
+      {"\x1b]0;title\x07", true, 0},
+      {"\x1b]0;title\x1b", false, 1},
+      {"\x1b]0;title\x1b\\", true, 0},
+      {"\x1bP1$r0m\x1b\\", true, 0},
+      {"\x1b[?2026hframe", false, 0},
+      {"\x1b[?2026hframe\x1b[?2026l", true, 0},
+      {"\x1b[3\x18", true, 0},  // CAN cancels the sequence
+  };
+  for (const Case& c : cases) {
+    Fed fed = Feed({c.bytes});
+    EXPECT_EQ(AtSafePoint(fed.tracker), c.safe) << c.bytes;
+    EXPECT_EQ(fed.held.size(), c.held) << c.bytes;
+    EXPECT_EQ(fed.sent + fed.held, c.bytes);
+  }
+}
+
+TEST(OutputTracker, ASequenceSplitAnywhereComesOutWhole) {
+  const std::string stream =
+      "plain \x1b[1;31mred\x1b[0m caf\xc3\xa9 \xe6\xbc\xa2\r\n\x1b]8;;http://x\x1b\\link\x1b]8;;\x07"
+      "\x1b[2;5H\x1b[s\x1b[K\x1b[u\x1b(0qq\x1b(B\x1b[?47h\x1b[?47l end";
+  Fed whole = Feed({stream});
+  for (std::size_t cut = 1; cut < stream.size(); ++cut) {
+    std::string_view view = stream;
+    Fed split = Feed({view.substr(0, cut), view.substr(cut)});
+    EXPECT_EQ(split.sent, stream) << "cut at " << cut;
+    EXPECT_EQ(split.shadow.all, whole.shadow.all) << "cut at " << cut;
+    EXPECT_TRUE(AtSafePoint(split.tracker));
+  }
+  // Strings never reach the shadow; libvterm's gaps are rewritten.
+  EXPECT_EQ(whole.shadow.all.find("http"), std::string::npos);
+  EXPECT_NE(whole.shadow.all.find("\x1b" "7\x1b[K\x1b" "8"), std::string::npos);
+  EXPECT_NE(whole.shadow.all.find("\x1b[?1047h\x1b[?1047l"), std::string::npos);
+}
+
+TEST(OutputTracker, PlainIsTextColourAndLineErasureOnly) {
+  Fed fed = Feed({"ab\r\n\x1b[31mc\x1b[K\x1b[2;3Hd\x1b[?1049h"});
+  EXPECT_EQ(fed.shadow.plain, "ab\r\n\x1b[31mc\x1b[Kd");
+  EXPECT_EQ(fed.shadow.verbatim, "\x1b[2;3H\x1b[?1049h");
+  // With margins set nothing is line-local any more.
+  Fed margins = Feed({"\x1b[2;10rab\r\n"});
+  EXPECT_EQ(margins.shadow.plain, "");
+}
+
+TEST(OutputTracker, KeepsTheModesLibvtermDoesNot) {
+  struct Case {
+    std::string_view bytes;
+    bool visible;
+    int style;
+    bool origin;
+    bool insert;
+    char g0;
+    int shift;
+    int scrollTop;
+  } cases[] = {
+      {"", true, 0, false, false, 'B', 0, 0},
+      {"\x1b[?25l", false, 0, false, false, 'B', 0, 0},
+      {"\x1b" "7\x1b[?25l\x1b" "8", false, 0, false, false, 'B', 0, 0},  // DECRC leaves visibility alone
+      {"\x1b[?25l\x1b[?25h", true, 0, false, false, 'B', 0, 0},
+      {"\x1b[5 q", true, 5, false, false, 'B', 0, 0},
+      {"\x1b[?6h\x1b[4h", true, 0, true, true, 'B', 0, 0},
+      {"\x1b(0\x0e", true, 0, false, false, '0', 1, 0},
+      {"\x1b(0\x1b" "7\x1b(B\x1b" "8", true, 0, false, false, '0', 0, 0},
+      {"\x1b(0\x1b[s\x1b(B\x1b[u", true, 0, false, false, '0', 0, 0},
+      {"\x1b[5;20r", true, 0, false, false, 'B', 0, 5},
+      {"\x1b[5;20r\x1b[r", true, 0, false, false, 'B', 0, 0},
+      {"\x1b[1;25r", true, 0, false, false, 'B', 0, 0},
+      {"\x1b[?25l\x1b[?6h\x1b(0\x1b[!p", true, 0, false, false, 'B', 0, 0},
+      {"\x1b[?25l\x1b[3 q\x1b" "c", true, 0, false, false, 'B', 0, 0},
+  };
+  for (const Case& c : cases) {
+    const TerminalModes& m = Feed({c.bytes}).tracker.modes;
+    EXPECT_EQ(m.cursorVisible, c.visible) << c.bytes;
+    EXPECT_EQ(m.cursorStyle, c.style) << c.bytes;
+    EXPECT_EQ(m.originMode, c.origin) << c.bytes;
+    EXPECT_EQ(m.insertMode, c.insert) << c.bytes;
+    EXPECT_EQ(m.charsets[0], c.g0) << c.bytes;
+    EXPECT_EQ(m.shift, c.shift) << c.bytes;
+    EXPECT_EQ(m.scrollTop, c.scrollTop) << c.bytes;
+  }
+}
+
+TEST(OutputTracker, AnEndlessSequenceIsNotHeldForever) {
+  std::string endless = "\x1b[" + std::string(kMaxHeldUnit + 10, '1');
+  Fed fed = Feed({endless});
+  EXPECT_EQ(fed.sent, endless);
+  EXPECT_FALSE(AtSafePoint(fed.tracker));
+  fed = Feed({endless, "mok"});
+  EXPECT_EQ(fed.sent, endless + "mok");
+  EXPECT_TRUE(AtSafePoint(fed.tracker));
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// A small synorama-like start-up around the resident layer, with a pop-up
+// body of its own: a box showing the word at the cursor and every key read.
+// The end-to-end tests and the benchmark drive it.
+//
+//   relay_demo [/U] [/K hotkey] [/O options] [-- command ...]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "resident/hot_key.h"
+#include "resident/resident.h"
+
+namespace {
+
+struct DemoState {
+  std::string options = "first";
+  int popups = 0;
+};
+DemoState demo;
+
+void Put(TextScreen& screen, int row, int column, std::string_view text, std::uint8_t attribute) {
+  for (char c : text) {
+    if (column > kColumns) break;
+    At(screen, row, column++) = Cell{static_cast<std::uint8_t>(c), attribute};
+  }
+}
+
+bool IsWordCharacter(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '\'';
+}
+
+std::string WordAtCursor(const TextScreen& screen) {
+  int row = screen.cursorRow < 1 ? 1 : screen.cursorRow;
+  int p = screen.cursorColumn - 1;
+  while (p >= 1 && IsWordCharacter(At(screen, row, p).character)) --p;
+  std::string word;
+  for (int c = p + 1; c <= kColumns && IsWordCharacter(At(screen, row, c).character); ++c) {
+    char ch = static_cast<char>(At(screen, row, c).character);
+    word += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+  }
+  return word;
+}
+
+void DemoBody(void*, TextScreen& screen, Console& console) {
+  ++demo.popups;
+  std::string word = WordAtCursor(screen);
+  const std::uint8_t kWindow = 0x1F;
+  for (int row = 5; row <= 21; ++row)
+    for (int column = 10; column <= 70; ++column) {
+      bool edge = row == 5 || row == 21 || column == 10 || column == 70;
+      std::uint8_t c = edge ? ((row == 5 || row == 21) ? 0xC4 : 0xB3) : ' ';
+      if ((row == 5 || row == 21) && (column == 10 || column == 70))
+        c = row == 5 ? (column == 10 ? 0xDA : 0xBF) : (column == 10 ? 0xC0 : 0xD9);
+      At(screen, row, column) = Cell{c, kWindow};
+    }
+  Put(screen, 7, 13, "WORD: " + word, kWindow);
+  Put(screen, 8, 13, "POPUP " + std::to_string(demo.popups) + " OPTIONS " + demo.options, kWindow);
+  std::uint16_t shape = screen.cursorShape;
+  screen.cursorShape = 0x2000;
+  console.present(console.context, screen);
+  std::string keys;
+  for (;;) {
+    KeyEvent key = console.readKey(console.context);
+    if (key.character == 27) break;
+    if (key.character == 'b') console.bell(console.context);
+    char text[32];
+    std::snprintf(text, sizeof text, "%u/%u/%u ", key.character, key.scanCode, key.shiftState);
+    keys += text;
+    if (keys.size() > 50) keys.erase(0, keys.size() - 50);
+    Put(screen, 10, 13, "KEYS: " + keys, kWindow);
+    console.present(console.context, screen);
+  }
+  screen.cursorShape = shape;
+  PopDown();
+}
+
+void ApplyDemoOptions(void*, std::string_view options) { demo.options = std::string(options); }
+
+void Say(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool remove = false;
+  std::uint16_t hotKey = 1066;
+  std::string options = "first";
+  char** command = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "/U") || !std::strcmp(argv[i], "/u")) remove = true;
+    else if (!std::strcmp(argv[i], "/K") && i + 1 < argc) hotKey = static_cast<std::uint16_t>(std::strtoul(argv[++i], nullptr, 0));
+    else if (!std::strcmp(argv[i], "/O") && i + 1 < argc) options = argv[++i];
+    else if (!std::strcmp(argv[i], "--")) { command = argv + i + 1; break; }
+  }
+  ArmedHotKey armed = ArmHotKey(hotKey, hotKey == 1066 ? "Control - Left Shift" : "the key");
+  demo.options = options;
+  int resident = FindResident(kIdentification);
+  if (remove) {
+    Say("Attempting to remove Synorama from memory.");
+    if (!resident) Say("Synorama is not resident in memory.");
+    else if (RemoveResident(resident, kIdentification) == -1) Say("Synorama successfully removed from memory.");
+    else Say("Unable to remove from memory.");
+    return 0;
+  }
+  if (resident) {
+    Say("Synorama already in memory");
+    Say("  Use " + armed.text + " to activate");
+    Say("  Use SYNORAMA /U to remove from memory");
+    return 0;
+  }
+  std::string banner = "Synorama demo\n  Use " + armed.text + " to activate\n";
+  PopupHook hook{nullptr, DemoBody, ApplyDemoOptions};
+  GoResident(hotKey, kIdentification, hook, options);
+  std::fflush(stdout);
+  return StayResidentWith(kIdentification, banner, command);
+}

@@ -1,0 +1,273 @@
+// The relay end to end: relay_demo on a pseudo-terminal whose other end is
+// libvterm, a shell inside it, and screen_script drawing a known screen.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+#include "pty_terminal.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
+
+std::string TestDirectory() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string self(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+  return self.substr(0, self.rfind('/') + 1);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class RelayTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  PtyTerminal term;
+  std::string bin = TestDirectory();
+  std::string log = dir / "keys.log";
+
+  void StartRelay(int rows = 25, int columns = 80, std::vector<std::string> arguments = {}) {
+    std::vector<std::string> argv = {bin + "relay_demo"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ASSERT_TRUE(StartInPty(term, rows, columns, argv, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+    ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+  }
+  void Type(const std::string& line) { Send(term, line + "\r"); }
+  void StartScript() {
+    Type(bin + "screen_script " + log);
+    ASSERT_TRUE(WaitFor(term, [&] {
+      TermSnapshot s = Snapshot(term);
+      return ScreenText(term).find("READY") != std::string::npos && s.cursorRow == 22 && s.cursorColumn == 10;
+    })) << ScreenText(term);
+  }
+  // The program has received everything sent so far when this key comes back in its log.
+  void Sync(char key) {
+    std::size_t before = ReadText(log).size();
+    Send(term, std::string(1, key));
+    ASSERT_TRUE(WaitFor(term, [&] {
+      std::string text = ReadText(log);
+      return text.size() > before && text.back() == key;
+    }));
+  }
+  void PopUp(std::string_view word, int number) {
+    Send(term, kHotKey);
+    ASSERT_TRUE(WaitForText(term, "WORD: " + std::string(word))) << ScreenText(term);
+    ASSERT_TRUE(WaitForText(term, "POPUP " + std::to_string(number))) << ScreenText(term);
+  }
+  void PopDownTo(const TermSnapshot& before) {
+    Send(term, "\x1b");
+    bool same = WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); });
+    EXPECT_TRUE(same) << FirstDifference(Snapshot(term), before) << "\n" << ScreenText(term);
+  }
+};
+
+TEST_F(RelayTest, HotKeyPopsUpWithTheWordAndEscGivesEveryCellBack) {
+  StartRelay();
+  StartScript();
+  Sync('a');
+  TermSnapshot before = Snapshot(term);
+  PopUp("HAPPY", 1);
+  Send(term, "x");  // a key for the pop-up, not for the program
+  ASSERT_TRUE(WaitForText(term, "KEYS: 120/45/0"));
+  PopDownTo(before);
+  Sync('b');
+  PopUp("HAPPY", 2);  // a second pop-up over the same screen
+  PopDownTo(before);
+  Sync('c');
+  EXPECT_EQ(ReadText(log), "abc");  // never the hot key, never the pop-up's keys
+
+  // The program's pen came back too: its next character is bold magenta.
+  Sync('p');
+  ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 22).find("happyX") != std::string::npos; }));
+  TermCell x = Snapshot(term).at(22, 10);
+  EXPECT_TRUE(x.bold);
+  EXPECT_EQ(x.fgIndex, 5);
+}
+
+TEST_F(RelayTest, OtherKeysReachTheProgramUnchanged) {
+  StartRelay();
+  StartScript();
+  std::string keys = "hello\x1b[A\x1b[1;5D\x1bx\x7f\t\xc3\xa9\x1b[15~";
+  Send(term, keys);
+  Sync('.');
+  EXPECT_EQ(ReadText(log), keys + ".");
+}
+
+TEST_F(RelayTest, TheHotKeyInsideAPasteIsText) {
+  StartRelay();
+  StartScript();
+  std::string paste = "\x1b[200~" + std::string(kHotKey) + "\x1b[201~";
+  Send(term, paste);
+  Sync('.');
+  EXPECT_EQ(ReadText(log), paste + ".");
+}
+
+TEST_F(RelayTest, PopsUpOverTheAlternateScreenAndKeepsTheMainOne) {
+  StartRelay();
+  StartScript();
+  TermSnapshot main = Snapshot(term);
+  Sync('\x14');
+  ASSERT_TRUE(WaitForText(term, "ALT SCREEN"));
+  ASSERT_TRUE(WaitFor(term, [&] { return Snapshot(term).cursorColumn == 5; }));
+  TermSnapshot alternate = Snapshot(term);
+  PopUp("GLAD", 1);
+  PopDownTo(alternate);
+  Sync('\x19');
+  ASSERT_TRUE(WaitForText(term, "READY"));
+  PopUp("HAPPY", 2);
+  PopDownTo(main);
+}
+
+TEST_F(RelayTest, PopsUpDuringALongStreamAndLosesNothing) {
+  StartRelay();
+  StartScript();
+  Send(term, "\x0f");
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
+  EXPECT_EQ(ScreenText(term).find("BURST DONE"), std::string::npos);  // over the stream, not after it
+  Send(term, "\x1b");
+  ASSERT_TRUE(WaitForText(term, "BURST DONE glad", 60000)) << ScreenText(term);
+  // Every line arrived whole and in order, as the program wrote them.
+  EXPECT_EQ(RowText(term, 24), "020000 café ─ word and some more text to fill the line up");
+  EXPECT_EQ(RowText(term, 23), "019999 café ─ word and some more text to fill the line up");
+  // The shadow went through the stream too: a pop-up now gives back the same screen.
+  TermSnapshot after = Snapshot(term);
+  PopUp("GLAD", 2);
+  PopDownTo(after);
+}
+
+TEST_F(RelayTest, ARequestStuckBehindAnUnfinishedSequenceLapses) {
+  StartRelay();
+  StartScript();
+  Sync('\x18');  // the program has written ESC [ 3 and waits
+  Send(term, kHotKey);
+  // The request lapses after about a second; wait for it to be gone.
+  Pump(term, 1600);
+  Sync('\x16');  // the sequence completes
+  ASSERT_TRUE(WaitForText(term, "LATE"));
+  Sync('z');     // reached the program: no pop-up took the keyboard
+  EXPECT_EQ(ScreenText(term).find("WORD:"), std::string::npos);
+  EXPECT_EQ(ReadText(log), std::string("\x18\x16z"));
+}
+
+TEST_F(RelayTest, ARequestWaitsForTheSequenceToComplete) {
+  StartRelay();
+  StartScript();
+  Sync('\x18');
+  Send(term, kHotKey);
+  Sync('\x16');  // completed well within the second
+  ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
+  Send(term, "\x1b");
+}
+
+TEST_F(RelayTest, TerminalRepliesReachTheProgramDuringAPopUp) {
+  StartRelay();
+  StartScript();
+  term.holdReplies = true;
+  Sync('\x12');  // the program asks for the device attributes; the answer is held
+  ASSERT_TRUE(WaitFor(term, [&] { return !term.heldReplies.empty(); }));
+  TermSnapshot before = Snapshot(term);
+  PopUp("HAPPY", 1);
+  ReleaseReplies(term);  // the answer arrives while popped up
+  std::string reply = std::string("\x12") + "\x1b[?";
+  ASSERT_TRUE(WaitFor(term, [&] { return ReadText(log).find(reply) != std::string::npos; }));
+  EXPECT_EQ(ScreenText(term).find("KEYS:"), std::string::npos);  // the pop-up saw no key
+  PopDownTo(before);
+}
+
+TEST_F(RelayTest, ATerminalTooSmallRingsTheBell) {
+  StartRelay(25, 74);
+  StartScript();
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitFor(term, [&] { return term.program.terminal->bells > 0; }));
+  Sync('q');
+  EXPECT_EQ(ReadText(log), "q");
+  EXPECT_EQ(ScreenText(term).find("WORD:"), std::string::npos);
+}
+
+TEST_F(RelayTest, SecondStartRemoveAndReArm) {
+  StartRelay();
+  Type("clear; " + bin + "relay_demo");
+  ASSERT_TRUE(WaitForText(term, "Use SYNORAMA /U to remove from memory")) << ScreenText(term);
+  EXPECT_NE(ScreenText(term).find(
+                "Synorama already in memory\n  Use Control - F12 to activate\n  Use SYNORAMA /U to remove from memory"),
+            std::string::npos)
+      << ScreenText(term);
+
+  Type("clear; " + bin + "relay_demo /U");
+  ASSERT_TRUE(WaitForText(term, "Synorama successfully removed from memory.")) << ScreenText(term);
+  EXPECT_NE(ScreenText(term).find("Attempting to remove Synorama from memory.\nSynorama successfully removed"),
+            std::string::npos);
+  Type("clear; " + bin + "relay_demo /u");
+  ASSERT_TRUE(WaitForText(term, "Synorama is not resident in memory.")) << ScreenText(term);
+
+  // Disarmed: the hot key goes to the program (the shell's line shows it).
+  Type("clear");
+  ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 1) == "sh$"; }));
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "[24;5~")) << ScreenText(term);
+  Send(term, "\x15");  // the shell's line is killed
+
+  // A later start arms the same relay again, with its own options.
+  Type("clear; " + bin + "relay_demo /O second; echo started $?");
+  ASSERT_TRUE(WaitForText(term, "started 0")) << ScreenText(term);
+  EXPECT_NE(ScreenText(term).find("Use Control - F12 to activate"), std::string::npos);
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "OPTIONS second")) << ScreenText(term);
+  Send(term, "\x1b");
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("OPTIONS") == std::string::npos; }));
+  Type("exit 7");
+  ASSERT_TRUE(WaitForExit(term));
+  EXPECT_EQ(term.status, 7);  // one shell: the re-arm started none of its own
+}
+
+TEST_F(RelayTest, EndsWithTheShellsStatusAndRestoresTheTerminal) {
+  termios before{};
+  StartRelay();
+  ASSERT_EQ(tcgetattr(term.program.master, &before), 0);
+  EXPECT_FALSE(before.c_lflag & ICANON);  // the relay holds the terminal raw
+  Type("exit 3");
+  ASSERT_TRUE(WaitForExit(term));
+  EXPECT_EQ(term.status, 3);
+  termios after{};
+  ASSERT_EQ(tcgetattr(term.program.master, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+}
+
+class RelaySignalTest : public RelayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RelaySignalTest, ASignalRestoresTheTerminal) {
+  StartRelay();
+  StartScript();
+  PopUp("HAPPY", 1);
+  kill(term.program.pid, GetParam());
+  ASSERT_TRUE(WaitForExit(term));
+  EXPECT_EQ(term.status, 128 + GetParam());
+  termios after{};
+  ASSERT_EQ(tcgetattr(term.program.master, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(term.program.terminal->cursor.visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndHup, RelaySignalTest, ::testing::Values(SIGTERM, SIGHUP));
+
+TEST(RelayStart, WithoutATerminalSaysSoAndEndsWithStatusOne) {
+  ProgramRun run = RunProgram(TestDirectory() + "relay_demo", {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Synorama needs a terminal on standard input and output.\n");
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// One run with tmux as the terminal: an emulator the project did not write.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include <cstdlib>
+#include <functional>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+const char* kTmux = "/usr/bin/tmux";
+
+std::string TestDirectory() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string self(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+  return self.substr(0, self.rfind('/') + 1);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The tmux server keeps any pipe it was started with, so commands run
+// through the shell with their output in a file.
+struct Tmux {
+  std::string socket;
+  std::string output;
+  int Run(const std::vector<std::string>& arguments) {
+    std::string command = std::string(kTmux) + " -S " + Quoted(socket) + " -f /dev/null";
+    for (const std::string& argument : arguments) command += " " + Quoted(argument);
+    return std::system((command + " >" + Quoted(output) + " 2>&1 </dev/null").c_str());
+  }
+  // The pane's rows with their colours, one row at a time: in one capture
+  // tmux writes each row's colours as changes from the row before. It
+  // leaves out trailing erased cells whatever their colour, but not always
+  // the colour change before them: row ends are trimmed of both.
+  std::string Capture() {
+    std::string rows;
+    for (int row = 0; row < 25; ++row) {
+      Run({"capture-pane", "-p", "-e", "-t", "relay", "-S", std::to_string(row), "-E", std::to_string(row)});
+      std::vector<std::uint8_t> bytes = ReadFileBytes(output);
+      std::string line(bytes.begin(), bytes.end());
+      for (;;) {
+        std::size_t escape = line.rfind('\x1b');
+        if (!line.empty() && (line.back() == ' ' || line.back() == '\n'))
+          line.pop_back();
+        else if (escape != std::string::npos && line.back() == 'm' &&
+                 line.find_first_not_of("[0123456789;", escape + 1) == line.size() - 1)
+          line.erase(escape);
+        else
+          break;
+      }
+      rows += line + "\n";
+    }
+    return rows;
+  }
+  // Polls the pane until `done` holds; false after a generous limit.
+  bool WaitFor(const std::function<bool(const std::string&)>& done) {
+    for (int i = 0; i < 1500; ++i) {
+      if (done(Capture())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  ~Tmux() { Run({"kill-server"}); }
+};
+
+TEST(RelayInTmux, PopsUpAndGivesTheScreenBack) {
+  if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
+  std::string bin = TestDirectory();
+  std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + bin + "relay_demo";
+  ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}), 0);
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; }));
+  tmux.Run({"send-keys", "-t", "relay", bin + "screen_script " + (dir / "keys.log"), "Enter"});
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("READY") != std::string::npos; }));
+  std::string before = tmux.Capture();
+  tmux.Run({"send-keys", "-t", "relay", "C-F12"});
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("WORD: HAPPY") != std::string::npos; }))
+      << tmux.Capture();
+  tmux.Run({"send-keys", "-t", "relay", "Escape"});
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return s == before; })) << tmux.Capture();
+}
+
+}  // namespace

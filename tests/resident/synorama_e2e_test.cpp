@@ -1,0 +1,76 @@
+// The real synorama, installed next to a small database, hosting a shell
+// on a pseudo-terminal whose other end is libvterm: the hot key over a
+// program shows the synonyms of the word at the cursor, and Esc gives back
+// every cell and the cursor.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+#include "database/records.h"
+#include "pty_terminal.h"
+#include "support/run_program.h"
+#include "support/thesaurus_fixture.h"
+
+namespace {
+
+constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
+
+std::string TestDirectory() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string self(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+  return self.substr(0, self.rfind('/') + 1);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
+  TempDir dir;
+  BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
+  ConfigRecord config;
+  config.titleColors = {14, 1};
+  config.windowColors = {15, 1};
+  config.keyHelpColors = {0, 7};
+  config.statusColors = {14, 1};
+  std::vector<std::uint8_t> bytes(kConfigSize);
+  EncodeConfig(config, bytes.data());
+  WriteFileBytes(dir / "SYNORAMA.CFG", bytes);
+  std::string synorama = InstallProgram("synorama", dir.path);
+  std::string log = dir / "keys.log";
+
+  PtyTerminal term;
+  ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+  ASSERT_TRUE(WaitForText(term, "Use Control - F12 to activate Synorama")) << ScreenText(term);
+  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+
+  Send(term, TestDirectory() + "screen_script " + log + "\r");
+  ASSERT_TRUE(WaitFor(term, [&] {
+    TermSnapshot s = Snapshot(term);
+    return ScreenText(term).find("READY") != std::string::npos && s.cursorRow == 22 && s.cursorColumn == 10;
+  })) << ScreenText(term);
+  TermSnapshot before = Snapshot(term);
+
+  for (int round = 0; round < 2; ++round) {
+    Send(term, kHotKey);
+    ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
+    std::string screen = ScreenText(term);
+    EXPECT_NE(screen.find("glad"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("joyful"), std::string::npos) << screen;
+    Send(term, "\x1b");
+    bool same = WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); });
+    EXPECT_TRUE(same) << FirstDifference(Snapshot(term), before) << "\n" << ScreenText(term);
+  }
+  Send(term, "q");
+  ASSERT_TRUE(WaitFor(term, [&] { return ReadText(log).find('q') != std::string::npos; }));
+  EXPECT_EQ(ReadText(log), "q") << "the program never sees the hot key or the pop-up's keys";
+}
+
+}  // namespace
