@@ -37,7 +37,9 @@ int RunFullScreen(Lexicord& program) {
     CloseDatabase(program.database);
     return 1;
   }
-  if (!TerminalSize(fd, rows, columns) || rows < kRows || columns < kColumns) {
+  // A terminal that reports no size (0 x 0) is taken to be large enough.
+  bool sized = TerminalSize(fd, rows, columns) && rows > 0 && columns > 0;
+  if (sized && (rows < kRows || columns < kColumns)) {
     Say(kTooSmallLine);
     ::close(fd);
     CloseDatabase(program.database);
