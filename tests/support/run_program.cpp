@@ -24,6 +24,8 @@ ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& a
                       const std::string& stdoutPath, bool closedPipe) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  // With no reader left anywhere, the program's first write meets a closed pipe.
+  if (closedPipe) ::close(out[0]);
   pid_t child = ::fork();
   if (child == 0) {
     int devNull = ::open("/dev/null", O_RDONLY);
@@ -35,16 +37,18 @@ ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& a
       ::dup2(out[1], 1);
     }
     ::dup2(err[1], 2);
+    // A program that leaves a daemon behind (a tmux server) must not keep
+    // the pipes open, or the run would never end.
+    for (int fd : {out[0], out[1], err[0], err[1]})
+      if (fd != out[0] || !closedPipe) ::close(fd);
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (closedPipe) ::close(out[0]);
     ::execv(path.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
   ::close(err[1]);
-  if (closedPipe) ::close(out[0]);
   ProgramRun run;
   pollfd fds[2] = {{closedPipe ? -1 : out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = closedPipe ? 1 : 2;
