@@ -32,9 +32,9 @@ inline constexpr std::string_view kDeleteSuffix = "?  Y/N";
 // A change the files did not take, shown until a key is pressed.
 inline constexpr std::string_view kEntryFullNotice = "Entry full - not added";
 inline constexpr std::string_view kDatabaseFullNotice = "Database full - not added";
-inline constexpr std::string_view kWriteFailedNotice = "Write failed - shown as on disk";
+inline constexpr std::string_view kWriteFailedNotice = "Write failed - list reread from disk";
 inline constexpr std::string_view kLogFailedNotice = "Done - change log not written";
-inline constexpr std::string_view kNotAllowedNotice = "Not here - nothing changed";
+inline constexpr std::string_view kNotAllowedNotice = "Not allowed here - nothing changed";
 
 // One line on standard error when the editor cannot start; status 1.
 inline constexpr std::string_view kNoTerminalLine = "lexicord: the editor needs a terminal (none could be opened)\n";

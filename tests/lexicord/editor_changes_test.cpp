@@ -46,9 +46,9 @@ TEST(ChangeNotice, RefusedOrFailedChangesShowANoticeThenTheFiles) {
       {"database full", std::string(kThesaurus), "happy\rasmile\r", "Database full - not added", "HAPPY:",
        "(  1 of  5 )", "",
        [](EditorSession& s) { std::filesystem::resize_file(s.dir / "SYNORAMA.DAT", 16777215 - 10); }},
-      {"reserved record", std::string(kThesaurus), " a\rasmile\r", "Not here - nothing changed", ":",
+      {"reserved record", std::string(kThesaurus), " a\rasmile\r", "Not allowed here - nothing changed", ":",
        "(  1 of  0 )", "", nullptr},
-      {"write failed", std::string(kThesaurus), "happy\rasmile\r", "Write failed - shown as on disk", "HAPPY:",
+      {"write failed", std::string(kThesaurus), "happy\rasmile\r", "Write failed - list reread from disk", "HAPPY:",
        "(  1 of  5 )", "HAPPY (A) SMILE [15]\r\n",
        [](EditorSession& s) {
          s.beforeRun = [&s](Lexicord& p) { MakeReadOnly(p.database.entryFile, s.dir / "SYNORAMA.DAT"); };
