@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "database/update.h"
+#include "generated_thesaurus.h"
 #include "lexicord/editor.h"
 #include "screen/key_decoder.h"
 #include "screen/presenter.h"
@@ -46,18 +47,7 @@ const std::string& Database() {
       std::filesystem::copy_file(source + "SYNORAMA" + extension, scratch.path + "SYNORAMA" + extension);
     return scratch.path;
   }
-  auto word = [](int n) {
-    std::string text;
-    for (int i = 0; i < 4; ++i, n /= 26) text += static_cast<char>('a' + n % 26);
-    return text;
-  };
-  std::string text;
-  for (const std::string& w : kWords) text += w + ": " + word(1) + ", " + word(2) + "\n";
-  for (int n = 0; n < 32000; ++n) {
-    text += word(n) + ":";
-    for (int k = 1; k <= 8; ++k) text += (k > 1 ? ", " : " ") + word((n * 31 + k * 977) % 32000);
-    text += "\n";
-  }
+  std::string text = GeneratedThesaurus(32000, kWords);
   std::string error;
   if (!BuildDatabase(text, scratch.path, error)) scratch.path.clear();
   return scratch.path;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/key_decoder.h"
+#include "generated_thesaurus.h"
 #include "synorama/popup.h"
 #include "synorama/startup.h"
 #include "tools/synodb/synodb.h"
@@ -36,18 +37,7 @@ std::string GeneratedDatabase() {
   char pattern[] = "/tmp/popup-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return {};
   directory = std::string(pattern) + "/";
-  auto word = [](int n) {
-    std::string text;
-    for (int i = 0; i < 4; ++i, n /= 26) text += static_cast<char>('a' + n % 26);
-    return text;
-  };
-  std::string text;
-  for (const std::string& w : kWords) text += w + ": " + word(1) + ", " + word(2) + "\n";
-  for (int n = 0; n < 20000; ++n) {
-    text += word(n) + ":";
-    for (int k = 1; k <= 8; ++k) text += (k > 1 ? ", " : " ") + word((n * 31 + k * 977) % 20000);
-    text += "\n";
-  }
+  std::string text = GeneratedThesaurus(20000, kWords);
   std::string error;
   if (!BuildDatabase(text, directory, error)) return {};
   return directory;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "database/files.h"
 #include "pty_terminal.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -17,25 +18,11 @@ namespace {
 
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 
-std::string TestDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string self(path, length > 0 ? static_cast<std::size_t>(length) : 0);
-  return self.substr(0, self.rfind('/') + 1);
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class RelayTest : public ::testing::Test {
  protected:
   TempDir dir;
   PtyTerminal term;
-  std::string bin = TestDirectory();
+  std::string bin = ProgramDirectory();
   std::string log = dir / "keys.log";
 
   void StartRelay(int rows = 25, int columns = 80, std::vector<std::string> arguments = {}) {
@@ -54,10 +41,10 @@ class RelayTest : public ::testing::Test {
   }
   // The program has received everything sent so far when this key comes back in its log.
   void Sync(char key) {
-    std::size_t before = ReadText(log).size();
+    std::size_t before = ReadFileText(log).size();
     Send(term, std::string(1, key));
     ASSERT_TRUE(WaitFor(term, [&] {
-      std::string text = ReadText(log);
+      std::string text = ReadFileText(log);
       return text.size() > before && text.back() == key;
     }));
   }
@@ -86,7 +73,7 @@ TEST_F(RelayTest, HotKeyPopsUpWithTheWordAndEscGivesEveryCellBack) {
   PopUp("HAPPY", 2);  // a second pop-up over the same screen
   PopDownTo(before);
   Sync('c');
-  EXPECT_EQ(ReadText(log), "abc");  // never the hot key, never the pop-up's keys
+  EXPECT_EQ(ReadFileText(log), "abc");  // never the hot key, never the pop-up's keys
 
   // The program's pen came back too: its next character is bold magenta.
   Sync('p');
@@ -102,7 +89,7 @@ TEST_F(RelayTest, OtherKeysReachTheProgramUnchanged) {
   std::string keys = "hello\x1b[A\x1b[1;5D\x1bx\x7f\t\xc3\xa9\x1b[15~";
   Send(term, keys);
   Sync('.');
-  EXPECT_EQ(ReadText(log), keys + ".");
+  EXPECT_EQ(ReadFileText(log), keys + ".");
 }
 
 TEST_F(RelayTest, TheHotKeyInsideAPasteIsText) {
@@ -111,7 +98,7 @@ TEST_F(RelayTest, TheHotKeyInsideAPasteIsText) {
   std::string paste = "\x1b[200~" + std::string(kHotKey) + "\x1b[201~";
   Send(term, paste);
   Sync('.');
-  EXPECT_EQ(ReadText(log), paste + ".");
+  EXPECT_EQ(ReadFileText(log), paste + ".");
 }
 
 TEST_F(RelayTest, PopsUpOverTheAlternateScreenAndKeepsTheMainOne) {
@@ -159,7 +146,7 @@ TEST_F(RelayTest, ARequestStuckBehindAnUnfinishedSequenceLapses) {
   ASSERT_TRUE(WaitForText(term, "LATE"));
   Sync('z');     // reached the program: no pop-up took the keyboard
   EXPECT_EQ(ScreenText(term).find("WORD:"), std::string::npos);
-  EXPECT_EQ(ReadText(log), std::string("\x18\x16z"));
+  EXPECT_EQ(ReadFileText(log), std::string("\x18\x16z"));
 }
 
 TEST_F(RelayTest, ARequestWaitsForTheSequenceToComplete) {
@@ -182,7 +169,7 @@ TEST_F(RelayTest, TerminalRepliesReachTheProgramDuringAPopUp) {
   PopUp("HAPPY", 1);
   ReleaseReplies(term);  // the answer arrives while popped up
   std::string reply = std::string("\x12") + "\x1b[?";
-  ASSERT_TRUE(WaitFor(term, [&] { return ReadText(log).find(reply) != std::string::npos; }));
+  ASSERT_TRUE(WaitFor(term, [&] { return ReadFileText(log).find(reply) != std::string::npos; }));
   EXPECT_EQ(ScreenText(term).find("KEYS:"), std::string::npos);  // the pop-up saw no key
   PopDownTo(before);
 }
@@ -193,7 +180,7 @@ TEST_F(RelayTest, ATerminalTooSmallRingsTheBell) {
   Send(term, kHotKey);
   ASSERT_TRUE(WaitFor(term, [&] { return term.program.terminal->bells > 0; }));
   Sync('q');
-  EXPECT_EQ(ReadText(log), "q");
+  EXPECT_EQ(ReadFileText(log), "q");
   EXPECT_EQ(ScreenText(term).find("WORD:"), std::string::npos);
 }
 
@@ -265,7 +252,7 @@ TEST_P(RelaySignalTest, ASignalRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(TermAndHup, RelaySignalTest, ::testing::Values(SIGTERM, SIGHUP));
 
 TEST(RelayStart, WithoutATerminalSaysSoAndEndsWithStatusOne) {
-  ProgramRun run = RunProgram(TestDirectory() + "relay_demo", {});
+  ProgramRun run = RunProgram(ProgramDirectory() + "relay_demo", {});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Synorama needs a terminal on standard input and output.\n");
 }

@@ -9,18 +9,12 @@
 #include <cstdlib>
 #include <functional>
 
+#include "database/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const char* kTmux = "/usr/bin/tmux";
-
-std::string TestDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string self(path, length > 0 ? static_cast<std::size_t>(length) : 0);
-  return self.substr(0, self.rfind('/') + 1);
-}
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -77,7 +71,7 @@ TEST(RelayInTmux, PopsUpAndGivesTheScreenBack) {
   if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
-  std::string bin = TestDirectory();
+  std::string bin = ProgramDirectory();
   std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + bin + "relay_demo";
   ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}), 0);
   ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; }));

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "database/records.h"
+#include "database/files.h"
 #include "pty_terminal.h"
 #include "support/run_program.h"
 #include "support/thesaurus_fixture.h"
@@ -17,20 +18,6 @@
 namespace {
 
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
-
-std::string TestDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string self(path, length > 0 ? static_cast<std::size_t>(length) : 0);
-  return self.substr(0, self.rfind('/') + 1);
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
   TempDir dir;
@@ -51,7 +38,7 @@ TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
   ASSERT_TRUE(WaitForText(term, "Use Control - F12 to activate Synorama")) << ScreenText(term);
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
 
-  Send(term, TestDirectory() + "screen_script " + log + "\r");
+  Send(term, ProgramDirectory() + "screen_script " + log + "\r");
   ASSERT_TRUE(WaitFor(term, [&] {
     TermSnapshot s = Snapshot(term);
     return ScreenText(term).find("READY") != std::string::npos && s.cursorRow == 22 && s.cursorColumn == 10;
@@ -69,8 +56,8 @@ TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
     EXPECT_TRUE(same) << FirstDifference(Snapshot(term), before) << "\n" << ScreenText(term);
   }
   Send(term, "q");
-  ASSERT_TRUE(WaitFor(term, [&] { return ReadText(log).find('q') != std::string::npos; }));
-  EXPECT_EQ(ReadText(log), "q") << "the program never sees the hot key or the pop-up's keys";
+  ASSERT_TRUE(WaitFor(term, [&] { return ReadFileText(log).find('q') != std::string::npos; }));
+  EXPECT_EQ(ReadFileText(log), "q") << "the program never sees the hot key or the pop-up's keys";
 }
 
 }  // namespace

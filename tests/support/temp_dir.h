@@ -18,3 +18,4 @@ struct TempDir {
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void WriteFileText(const std::string& path, std::string_view text);
+std::string ReadFileText(const std::string& path);
