@@ -17,6 +17,16 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
+// SortPositions = WordNumbers: 3 CHEERFUL, 4 GLAD, 5 HAPPY, 6 JOYFUL,
+// 7 PLANT, 8 SAD, 9 TREE, 10 WOOD, 11 ZOO; reserved 1, 2, 12, 13.
+inline constexpr std::string_view kFixture =
+    "happy: joyful, sad\n"
+    "glad: cheerful\n"
+    "tree: plant\n"
+    "wood:\n"
+    "zoo:\n";
+
+
 inline Bytes Entry(std::string_view word, std::initializer_list<int> links) {
   Bytes bytes(word.begin(), word.end());
   for (int link : links) {

@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kFixture =
-    "happy: joyful, sad\n"
-    "glad: cheerful\n"
-    "tree: plant\n"
-    "wood:\n"
-    "zoo:\n";
 
 // From now on every write through `file` fails, as on a full or broken disk.
 void RefuseWrites(DbFile& file, const std::string& path) {

@@ -11,14 +11,6 @@
 
 namespace {
 
-// SortPositions = WordNumbers: 3 CHEERFUL, 4 GLAD, 5 HAPPY, 6 JOYFUL,
-// 7 PLANT, 8 SAD, 9 TREE, 10 WOOD, 11 ZOO; reserved 1, 2, 12, 13.
-constexpr std::string_view kFixture =
-    "happy: joyful, sad\n"
-    "glad: cheerful\n"
-    "tree: plant\n"
-    "wood:\n"
-    "zoo:\n";
 constexpr int kGlad = 4, kHappy = 5, kJoyful = 6, kSad = 8, kTree = 9;
 constexpr int kNew = 14;  // the WordNumber of the first word added
 
