@@ -19,7 +19,15 @@ constexpr std::uint8_t kForeignCharacter = 0xFE;
 
 // The grid is the 80 x 25 part of the screen that holds the cursor, the
 // top left one when it does.
-void BuildGrid(Relay& relay, TextScreen& screen) {
+// The grid's character for the terminal's cell.
+std::uint8_t GridCharacter(const ShadowCellInfo& info) {
+  int byte = info.character == 0 ? ' '
+             : info.character == static_cast<char32_t>(-1) ? -1
+                                                           : UnicodeToCp437(info.character);
+  return byte < 0 ? kForeignCharacter : static_cast<std::uint8_t>(byte);
+}
+
+void BuildGrid(Relay& relay, TextScreen& screen, std::string& cursorLine) {
   ShadowPosition cursor = ShadowCursor(relay.shadow);
   relay.view.top = cursor.row > kRows ? cursor.row - kRows : 0;
   relay.view.left = cursor.column > kColumns ? cursor.column - kColumns : 0;
@@ -33,13 +41,15 @@ void BuildGrid(Relay& relay, TextScreen& screen) {
         continue;
       }
       ShadowCellInfo info = ShadowCellAt(relay.shadow, screenRow, screenColumn);
-      int byte = info.character == 0 ? ' '
-                 : info.character == static_cast<char32_t>(-1) ? -1
-                                                               : UnicodeToCp437(info.character);
-      cell.character = byte < 0 ? kForeignCharacter : static_cast<std::uint8_t>(byte);
+      cell.character = GridCharacter(info);
       cell.attribute = info.attribute;
     }
   }
+  // A terminal wider than the grid: the word at the cursor may run on.
+  cursorLine.clear();
+  if (cursor.row >= 1 && cursor.row <= relay.rows)
+    for (int column = relay.view.left + 1; column <= relay.columns; ++column)
+      cursorLine += static_cast<char>(GridCharacter(ShadowCellAt(relay.shadow, cursor.row, column)));
   screen.cursorRow = cursor.row - relay.view.top;
   screen.cursorColumn = cursor.column - relay.view.left;
   screen.cursorShape = CursorShapeOf(relay.tracker.modes.cursorVisible, relay.tracker.modes.cursorStyle);
@@ -203,7 +213,8 @@ void RunPopup(Relay& relay) {
   FlushShadow(relay.shadow);
   relay.view = PopupView{};
   TextScreen screen;
-  BuildGrid(relay, screen);
+  std::string cursorLine;
+  BuildGrid(relay, screen, cursorLine);
   // Only what the body draws is sent; the rest the terminal shows already.
   Presenter& presenter = relay.view.presenter;
   presenter.rows = std::min(kRows, relay.rows - relay.view.top);
@@ -214,7 +225,7 @@ void RunPopup(Relay& relay) {
   WriteTerminal(relay, modes);
 
   Console console{&relay, ReadKey, KeyWaiting, Present, Bell};
-  if (relay.hook.body && !Ending(relay)) relay.hook.body(relay.hook.context, screen, console);
+  if (relay.hook.body && !Ending(relay)) relay.hook.body(relay.hook.context, screen, console, cursorLine);
 
   if (!relay.terminalGone) GiveScreenBack(relay);
   relay.scanner = InputScanner{};  // keys left unread by the pop-up are dropped

@@ -32,9 +32,12 @@ inline constexpr int kAlreadyArmed = 112;
 // terminal as they are, as an 80 x 25 PC screen: colours are mapped to the
 // nearest PC attribute, and a character outside code page 437 becomes 0xFE
 // (a small square, never part of a word). `console` reads keys from the
-// terminal and shows the grid's changed cells. The body returns to pop down;
-// the relay then paints the covered area back exactly as it was.
-using PopupBody = void (*)(void* context, TextScreen& screen, Console& console);
+// terminal and shows the grid's changed cells. `cursorLine` is the cursor's
+// row from the grid's first column to the terminal's last, in the grid's
+// characters, so a word crossing the grid's right edge is whole in it. The
+// body returns to pop down; the relay then paints the covered area back
+// exactly as it was.
+using PopupBody = void (*)(void* context, TextScreen& screen, Console& console, std::string_view cursorLine);
 
 // Called in the relay when a later start re-arms it: that start's options
 // and configuration, as it encoded them for GoResident.

@@ -28,8 +28,8 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
-void RunPopup(void* context, TextScreen& screen, Console& console) {
-  PopupEntry(*static_cast<Synorama*>(context), screen, console);
+void RunPopup(void* context, TextScreen& screen, Console& console, std::string_view cursorLine) {
+  PopupEntry(*static_cast<Synorama*>(context), screen, console, cursorLine);
 }
 
 // What a later start hands to a disarmed relay when it arms it again: its

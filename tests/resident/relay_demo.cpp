@@ -44,7 +44,7 @@ std::string WordAtCursor(const TextScreen& screen) {
   return word;
 }
 
-void DemoBody(void*, TextScreen& screen, Console& console) {
+void DemoBody(void*, TextScreen& screen, Console& console, std::string_view) {
   ++demo.popups;
   std::string word = WordAtCursor(screen);
   const std::uint8_t kWindow = 0x1F;

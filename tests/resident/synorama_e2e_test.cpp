@@ -19,8 +19,8 @@ namespace {
 
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 
-TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
-  TempDir dir;
+// synorama installed next to a small database with a readable configuration.
+std::string Install(const TempDir& dir) {
   BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
   ConfigRecord config;
   config.titleColors = {14, 1};
@@ -30,7 +30,12 @@ TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
   std::vector<std::uint8_t> bytes(kConfigSize);
   EncodeConfig(config, bytes.data());
   WriteFileBytes(dir / "SYNORAMA.CFG", bytes);
-  std::string synorama = InstallProgram("synorama", dir.path);
+  return InstallProgram("synorama", dir.path);
+}
+
+TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
+  TempDir dir;
+  std::string synorama = Install(dir);
   std::string log = dir / "keys.log";
 
   PtyTerminal term;
@@ -58,6 +63,26 @@ TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
   Send(term, "q");
   ASSERT_TRUE(WaitFor(term, [&] { return ReadFileText(log).find('q') != std::string::npos; }));
   EXPECT_EQ(ReadFileText(log), "q") << "the program never sees the hot key or the pop-up's keys";
+}
+
+TEST(Synorama, TakesAWordThatRunsPastColumn80OnAWideTerminal) {
+  TempDir dir;
+  std::string synorama = Install(dir);
+  PtyTerminal term;
+  ASSERT_TRUE(StartInPty(term, 30, 120, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+  // "happy" in columns 78-82 of row 3, the cursor on its first "a".
+  Send(term, "clear; printf '\\033[3;78Hhappy\\033[3;79H'; read x\r");
+  ASSERT_TRUE(WaitFor(term, [&] {
+    TermSnapshot s = Snapshot(term);
+    return s.cursorRow == 3 && s.cursorColumn == 79 && RowText(term, 3).find("happy") != std::string::npos;
+  })) << ScreenText(term);
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
+  Send(term, "\x1b");
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("Synorama v3.0") == std::string::npos; }));
+  Send(term, "\r");
+  ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 4) == "sh$"; })) << ScreenText(term);
 }
 
 }  // namespace
