@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/files.h"
 #include "harness/harness.h"
 #include "harness/screen_demo.h"
 #include "screen/keyboard.h"
@@ -57,7 +58,7 @@ bool Cooked(const PtyProgram& program) {
 class DemoOnPty : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(StartProgram(program, {ProgramPath("screen_demo")}));
+    ASSERT_TRUE(StartProgram(program, {ProgramDirectory() + "screen_demo"}));
     ASSERT_TRUE(WaitSettled(program));
   }
   PtyProgram program;
@@ -113,7 +114,7 @@ TEST_F(DemoOnPty, SignalsGiveTheTerminalBack) {
 TEST(DemoSignals, EveryEndingSignalAndACrash) {
   for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
     PtyProgram program;
-    ASSERT_TRUE(StartProgram(program, {ProgramPath("screen_demo")}));
+    ASSERT_TRUE(StartProgram(program, {ProgramDirectory() + "screen_demo"}));
     ASSERT_TRUE(WaitSettled(program));
     kill(program.pid, signal);
     ASSERT_TRUE(WaitExit(program)) << signal;
