@@ -12,9 +12,7 @@ EditorSession::EditorSession(std::string_view thesaurus) {
   config.windowColors = {15, 1};
   config.keyHelpColors = {0, 3};
   config.statusColors = {15, 4};
-  std::vector<std::uint8_t> bytes(kConfigSize);
-  EncodeConfig(config, bytes.data());
-  WriteFileBytes(dir / "SYNORAMA.CFG", bytes);
+  WriteConfig(dir, config);
 }
 
 void EditorSession::Run(std::string_view keys, std::string_view commandTail) { Run({keys}, commandTail); }

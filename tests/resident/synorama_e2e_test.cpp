@@ -27,9 +27,7 @@ std::string Install(const TempDir& dir) {
   config.windowColors = {15, 1};
   config.keyHelpColors = {0, 7};
   config.statusColors = {14, 1};
-  std::vector<std::uint8_t> bytes(kConfigSize);
-  EncodeConfig(config, bytes.data());
-  WriteFileBytes(dir / "SYNORAMA.CFG", bytes);
+  WriteConfig(dir, config);
   return InstallProgram("synorama", dir.path);
 }
 

@@ -14,6 +14,12 @@ void BuildFixture(const TempDir& dir, std::string_view text) {
   }
 }
 
+void WriteConfig(const TempDir& dir, const ConfigRecord& config) {
+  std::vector<std::uint8_t> bytes(kConfigSize);
+  EncodeConfig(config, bytes.data());
+  WriteFileBytes(dir / "SYNORAMA.CFG", bytes);
+}
+
 WordNumber WordAt(const TempDir& dir, SortPosition position) {
   auto sortOrder = ReadFileBytes(dir / "SYNORAMA.SRT");
   return GetI16(sortOrder.data() + SortRecordPosition(position) - 1);

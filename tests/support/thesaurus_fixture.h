@@ -12,6 +12,9 @@
 // test binary on a build error (a broken fixture is a broken test).
 void BuildFixture(const TempDir& dir, std::string_view text);
 
+// Writes SYNORAMA.CFG in `dir` from a configuration record.
+void WriteConfig(const TempDir& dir, const ConfigRecord& config);
+
 // Puts the DeletedMark on the word at a SortPosition, as the editor would.
 void MarkDeleted(const TempDir& dir, SortPosition position);
 

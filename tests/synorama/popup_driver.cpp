@@ -26,9 +26,7 @@ ConfigRecord TestColors() {
 
 PopupDriver::PopupDriver(std::string_view thesaurus, std::string_view tail, const ConfigRecord& config) {
   BuildFixture(dir, thesaurus);
-  std::vector<std::uint8_t> bytes(kConfigSize);
-  EncodeConfig(config, bytes.data());
-  WriteFileBytes(dir / "SYNORAMA.CFG", bytes);
+  WriteConfig(dir, config);
   ResidentServices services;
   services.context = &startUpOutput;
   services.print = [](void* context, std::string_view text) { *static_cast<std::string*>(context) += text; };

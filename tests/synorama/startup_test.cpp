@@ -6,6 +6,7 @@
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/thesaurus_fixture.h"
 #include "synorama/startup.h"
 
 namespace {
@@ -76,12 +77,6 @@ std::string BannerText(std::string_view use, int indent, int rule) {
 
 const std::string kDefaultBanner = BannerText("Use Control - Left Shift to activate Synorama ", 15, 48);
 const std::string kId = "-=- Synorama -=-";
-
-void WriteConfig(const TempDir& dir, const ConfigRecord& config) {
-  std::vector<std::uint8_t> bytes(kConfigSize);
-  EncodeConfig(config, bytes.data());
-  WriteFileBytes(dir / "SYNORAMA.CFG", bytes);
-}
 
 void SetHotKeyText(ConfigRecord& config, std::string_view text) {
   config.hotKeyText.fill(' ');
