@@ -51,6 +51,7 @@ struct VirtualTerminal {
   bool alternateScreen = false;
   int bells = 0;
   std::string replies;  // what the terminal sent back, not yet taken
+  std::string heldTail; // a UTF-8 character cut off by the end of the last read
 };
 
 void Feed(VirtualTerminal& terminal, std::string_view bytes);

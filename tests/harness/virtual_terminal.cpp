@@ -71,7 +71,30 @@ VirtualTerminal::VirtualTerminal(int rowCount, int columnCount) : rows(rowCount)
 
 VirtualTerminal::~VirtualTerminal() { vterm_free(vt); }
 
+// Bytes at the end of `bytes` that begin a UTF-8 character and lack the rest.
+static std::size_t IncompleteUtf8Tail(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+// A real terminal decodes a character that arrives in two reads; libvterm
+// 0.1.4 shows it as U+FFFD, so the cut-off start waits for the next read.
 void Feed(VirtualTerminal& terminal, std::string_view bytes) {
+  std::string joined;
+  if (!terminal.heldTail.empty()) {
+    joined = terminal.heldTail;
+    joined.append(bytes);
+    terminal.heldTail.clear();
+    bytes = joined;
+  }
+  std::size_t tail = IncompleteUtf8Tail(bytes);
+  terminal.heldTail.assign(bytes.substr(bytes.size() - tail));
+  bytes.remove_suffix(tail);
   vterm_input_write(terminal.vt, bytes.data(), bytes.size());
   vterm_screen_flush_damage(terminal.screen);
 }

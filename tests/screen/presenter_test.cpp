@@ -51,6 +51,12 @@ TEST(Presenter, FullRepaintShowsEveryGlyphAndAttribute) {
   VirtualTerminal terminal;
   Feed(terminal, bytes);
   EXPECT_TRUE(ShowsGrid(terminal, grid));
+  // A terminal that reads the frame in small pieces, characters cut in two.
+  for (std::size_t piece : {1u, 2u, 5u}) {
+    VirtualTerminal pieces;
+    for (std::size_t i = 0; i < bytes.size(); i += piece) Feed(pieces, std::string_view(bytes).substr(i, piece));
+    EXPECT_TRUE(ShowsGrid(pieces, grid)) << "pieces of " << piece;
+  }
   // No raw control byte reaches the terminal except ESC of the sequences.
   for (unsigned char c : bytes) EXPECT_TRUE(c >= 0x20 || c == 0x1b) << int(c);
 }
