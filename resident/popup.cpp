@@ -2,6 +2,7 @@
 // screen meanwhile (its output is not read); its terminal replies still
 // reach it, and the socket is still served.
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,10 @@
 #include "screen/code_page.h"
 
 namespace {
+
+struct Position {
+  int row, column;  // 1-based
+};
 
 // A character the grid cannot hold: a small square, never part of a word.
 constexpr std::uint8_t kForeignCharacter = 0xFE;
@@ -28,7 +33,8 @@ std::uint8_t GridCharacter(const ShadowCellInfo& info) {
 }
 
 void BuildGrid(Relay& relay, TextScreen& screen, std::string& cursorLine) {
-  ShadowPosition cursor = ShadowCursor(relay.shadow);
+  const ShadowSnapshot& shadow = relay.view.snapshot;
+  Position cursor{shadow.cursorRow, shadow.cursorColumn};
   relay.view.top = cursor.row > kRows ? cursor.row - kRows : 0;
   relay.view.left = cursor.column > kColumns ? cursor.column - kColumns : 0;
   for (int row = 1; row <= kRows; ++row) {
@@ -40,7 +46,7 @@ void BuildGrid(Relay& relay, TextScreen& screen, std::string& cursorLine) {
         cell = Cell{};
         continue;
       }
-      ShadowCellInfo info = ShadowCellAt(relay.shadow, screenRow, screenColumn);
+      ShadowCellInfo info = ShadowCellAt(shadow, screenRow, screenColumn);
       cell.character = GridCharacter(info);
       cell.attribute = info.attribute;
     }
@@ -49,7 +55,7 @@ void BuildGrid(Relay& relay, TextScreen& screen, std::string& cursorLine) {
   cursorLine.clear();
   if (cursor.row >= 1 && cursor.row <= relay.rows)
     for (int column = relay.view.left + 1; column <= relay.columns; ++column)
-      cursorLine += static_cast<char>(GridCharacter(ShadowCellAt(relay.shadow, cursor.row, column)));
+      cursorLine += static_cast<char>(GridCharacter(ShadowCellAt(shadow, cursor.row, column)));
   screen.cursorRow = cursor.row - relay.view.top;
   screen.cursorColumn = cursor.column - relay.view.left;
   screen.cursorShape = CursorShapeOf(relay.tracker.modes.cursorVisible, relay.tracker.modes.cursorStyle);
@@ -79,20 +85,40 @@ void AppendProgramModes(std::string& out, const TerminalModes& modes) {
   if (modes.originMode) out += "\x1b[?6h";
 }
 
+// A screen the copy lost: the area is erased, the terminal's own saved
+// cursor and pen come back, and the program is asked to redraw (full-screen
+// programs and line editors repaint on a window change).
+void GiveUnknownScreenBack(Relay& relay) {
+  std::string out = "\x1b[?2026h\x1b[0m";
+  for (int row = relay.view.top + 5; row <= relay.view.top + 21 && row <= relay.rows; ++row)
+    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(relay.view.left + 5) + "H\x1b[71X";
+  AppendProgramModes(out, relay.tracker.modes);
+  out += "\x1b" "8";
+  out += "\x1b[" + std::to_string(relay.tracker.modes.cursorStyle) + " q\x1b[?25h\x1b[?2026l";
+  WriteTerminal(relay, out);
+  pid_t group = tcgetpgrp(relay.master);
+  if (group > 0) kill(-group, SIGWINCH);
+}
+
 // The covered area painted back from the shadow, then the cursor and pen.
 void GiveScreenBack(Relay& relay) {
+  if (!relay.view.snapshot.known) {
+    GiveUnknownScreenBack(relay);
+    return;
+  }
   const TerminalModes& modes = relay.tracker.modes;
+  const ShadowSnapshot& shadow = relay.view.snapshot;
   std::string out = "\x1b[?2026h";
-  AppendRepaint(relay.shadow, out, relay.view.top + 5, relay.view.left + 5, relay.view.top + 21,
+  AppendRepaint(shadow, out, relay.view.top + 5, relay.view.left + 5, relay.view.top + 21,
                 relay.view.left + 75);
   AppendProgramModes(out, modes);
-  ShadowPosition cursor = ShadowCursor(relay.shadow);
+  Position cursor{shadow.cursorRow, shadow.cursorColumn};
   int row = cursor.row;
   if (modes.originMode && modes.scrollTop > 0) row -= modes.scrollTop - 1;
   out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.column) + "H";
   out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
   out += modes.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
-  AppendPen(relay.shadow, out);
+  AppendPen(shadow, out);
   out += "\x1b[?2026l";
   WriteTerminal(relay, out);
 }
@@ -210,8 +236,8 @@ void RunPopup(Relay& relay) {
     relay.scanner.inPaste = paste;
     SendToProgram(relay);
   }
-  FlushShadow(relay.shadow);
   relay.view = PopupView{};
+  relay.view.snapshot = SnapshotShadow(relay.shadow);
   TextScreen screen;
   std::string cursorLine;
   BuildGrid(relay, screen, cursorLine);
@@ -221,6 +247,8 @@ void RunPopup(Relay& relay) {
   presenter.columns = std::min(kColumns, relay.columns - relay.view.left);
   StartFromFrame(presenter, screen);
   std::string modes;
+  // The terminal keeps the cursor and pen of a screen the copy lost.
+  if (!relay.view.snapshot.known) modes += "\x1b" "7";
   AppendPopupModes(modes, relay.tracker.modes);
   WriteTerminal(relay, modes);
 

@@ -145,17 +145,19 @@ int StatusOf(int status) {
 // complete unit, the rest held for the next read.
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   if (relay.output.empty()) {  // nothing held back: walk the bytes where they are
-    std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowSink(relay.shadow));
+    std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowLinkSink(relay.shadow));
     WriteTerminal(relay, std::string_view(bytes, ready));
     relay.output.assign(bytes + ready, length - ready);
+    PumpShadow(relay.shadow);
     return;
   }
   std::size_t from = relay.output.size();
   relay.output.append(bytes, length);
   std::size_t ready = TrackOutput(relay.tracker, relay.output.data(), from, relay.output.size(),
-                                  ShadowSink(relay.shadow));
+                                  ShadowLinkSink(relay.shadow));
   WriteTerminal(relay, std::string_view(relay.output).substr(0, ready));
   relay.output.erase(0, ready);
+  PumpShadow(relay.shadow);
 }
 
 bool ReadProgram(Relay& relay) {
@@ -306,7 +308,7 @@ void ApplyWindowSize(Relay& relay) {
   size.ws_row = static_cast<unsigned short>(relay.rows);
   size.ws_col = static_cast<unsigned short>(relay.columns);
   ioctl(relay.master, TIOCSWINSZ, &size);
-  ResizeShadow(relay.shadow, relay.rows, relay.columns);
+  ResizeShadowLink(relay.shadow, relay.rows, relay.columns);
   relay.tracker.rows = relay.rows;
 }
 
@@ -346,26 +348,28 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   clear += "\x1b[H";
   WriteTerminal(relay, clear);
   ResetTracker(relay.tracker, relay.rows);
-  if (!OpenShadow(relay.shadow, relay.rows, relay.columns) || !StartShell(relay, banner, argv)) {
+  if (!OpenShadowLink(relay.shadow, relay.rows, relay.columns) || !StartShell(relay, banner, argv)) {
     RestoreTerminal(relay);
     return 1;
   }
 
   while (!relay.stopSignal && !relay.terminalGone) {
-    pollfd fds[4] = {
+    pollfd fds[5] = {
         {relay.signalPipe, POLLIN, 0},
         {relay.terminalIn, POLLIN, 0},
         {relay.master, static_cast<short>(POLLIN | (relay.toProgram.empty() ? 0 : POLLOUT)), 0},
+        {ShadowPollFd(relay.shadow), ShadowPollEvents(relay.shadow), 0},
         {relay.listener, POLLIN, 0},
     };
-    int ready = poll(fds, relay.listener >= 0 ? 4 : 3, PollTimeout(relay));
+    int ready = poll(fds, 5, PollTimeout(relay));
     if (ready < 0 && errno != EINTR) break;
     if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
     if (relay.stopSignal) break;
     if (fds[2].revents & POLLOUT) SendToProgram(relay);
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(relay);
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTerminal(relay);
-    if (relay.listener >= 0 && (fds[3].revents & POLLIN)) ServeRequests(relay);
+    if (fds[3].revents) ServeShadow(relay.shadow, fds[3].revents);
+    if (relay.listener >= 0 && (fds[4].revents & POLLIN)) ServeRequests(relay);
     ReleaseHeldInput(relay);
     ServeActivation(relay);
     if (relay.shellEnded) {
@@ -388,7 +392,7 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   CloseResidentListener(relay);
   close(relay.master);
   relay.master = -1;
-  CloseShadow(relay.shadow);
+  CloseShadowLink(relay.shadow);
   RestoreSignals();
   return status;
 }

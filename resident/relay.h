@@ -14,7 +14,7 @@
 #include "resident/input_scanner.h"
 #include "resident/output_tracker.h"
 #include "resident/resident.h"
-#include "resident/shadow_screen.h"
+#include "resident/shadow_process.h"
 #include "screen/presenter.h"
 
 using Clock = std::chrono::steady_clock;
@@ -33,6 +33,7 @@ struct PopupView {
   int top = 0;   // terminal row and column of the grid's cell (1, 1), less one
   int left = 0;
   Presenter presenter;    // what the terminal shows of the grid
+  ShadowSnapshot snapshot;  // the screen under the pop-up, taken as it came up
   std::deque<std::string> keys;  // key units read and not yet asked for
   int endingKeys = 0;             // keys made up since the terminal went away
 };
@@ -64,7 +65,7 @@ struct Relay {
   bool resizePending = false;  // the terminal was resized during a pop-up
 
   OutputTracker tracker;
-  ShadowScreen shadow;
+  ShadowLink shadow;     // the screen copy, in its own process
   InputScanner scanner;
   std::string output;     // the program's output not yet walked; a held tail stays in front
   std::string toProgram;  // keys and replies on their way to the program

@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -12,19 +13,6 @@ namespace {
 // Plain output kept aside beyond this is given to libvterm at once.
 constexpr std::size_t kMaxPending = 1 << 20;
 constexpr std::size_t kMaxSkippedPen = 4096;
-
-// ANSI colour order to PC colour order; the table is its own inverse.
-constexpr std::array<std::uint8_t, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int red, green, blue;
-};
-constexpr std::array<Rgb, 16> kPcPalette = {{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-}};
 
 void DiscardOutput(const char*, std::size_t, void*) {}
 
@@ -102,121 +90,30 @@ void SinkVerbatim(void* context, const char* bytes, std::size_t length) {
   ShadowVerbatim(*static_cast<ShadowScreen*>(context), bytes, length);
 }
 
-std::uint8_t NearestPcColour(const ShadowScreen& shadow, VTermColor colour) {
-  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
-    int index = colour.indexed.idx;
-    return static_cast<std::uint8_t>(kAnsiToPc[index & 7] | (index & 8));
-  }
+SnapshotColour ColourOf(const ShadowScreen& shadow, VTermColor colour, bool background) {
+  SnapshotColour out;
+  out.isDefault = background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour);
+  out.indexed = VTERM_COLOR_IS_INDEXED(&colour);
+  if (out.indexed) out.index = colour.indexed.idx;
   vterm_screen_convert_color_to_rgb(shadow.screen, &colour);
-  int best = 0;
-  long bestDistance = -1;
-  for (int pc = 0; pc < 16; ++pc) {
-    long dr = colour.rgb.red - kPcPalette[pc].red;
-    long dg = colour.rgb.green - kPcPalette[pc].green;
-    long db = colour.rgb.blue - kPcPalette[pc].blue;
-    long distance = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || distance < bestDistance) {
-      best = pc;
-      bestDistance = distance;
-    }
-  }
-  return static_cast<std::uint8_t>(best);
+  out.red = colour.rgb.red;
+  out.green = colour.rgb.green;
+  out.blue = colour.rgb.blue;
+  return out;
 }
 
-void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
-
-void AppendColour(std::string& out, const VTermColor& colour, bool background) {
-  if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour)) return;
-  int base = background ? 40 : 30;
-  if (VTERM_COLOR_IS_INDEXED(&colour)) {
-    int index = colour.indexed.idx;
-    out += ';';
-    if (index < 8) {
-      AppendNumber(out, base + index);
-    } else if (index < 16) {
-      AppendNumber(out, base + 60 + index - 8);
-    } else {
-      AppendNumber(out, base + 8);
-      out += ";5;";
-      AppendNumber(out, index);
-    }
-    return;
-  }
-  out += ';';
-  AppendNumber(out, base + 8);
-  out += ";2;";
-  AppendNumber(out, colour.rgb.red);
-  out += ';';
-  AppendNumber(out, colour.rgb.green);
-  out += ';';
-  AppendNumber(out, colour.rgb.blue);
-}
-
-struct Pen {
-  bool bold = false, italic = false, blink = false, reverse = false, strike = false;
-  int underline = 0;
-  int font = 0;
-  VTermColor foreground{}, background{};
-};
-
-void AppendSgr(std::string& out, const Pen& pen) {
-  std::size_t start = out.size();
-  out += "\x1b[0";
-  if (pen.bold) out += ";1";
-  if (pen.italic) out += ";3";
-  if (pen.underline == VTERM_UNDERLINE_SINGLE) out += ";4";
-  if (pen.underline == VTERM_UNDERLINE_DOUBLE) out += ";21";
-  if (pen.underline == VTERM_UNDERLINE_CURLY) out += ";4:3";
-  if (pen.blink) out += ";5";
-  if (pen.reverse) out += ";7";
-  if (pen.strike) out += ";9";
-  if (pen.font > 0 && pen.font < 10) AppendNumber(out += ';', 10 + pen.font);
-  // The colours in an SGR of their own: a terminal takes only so many
-  // arguments in one (libvterm 0.1.4 no more than 16).
-  std::string colours;
-  AppendColour(colours, pen.foreground, false);
-  AppendColour(colours, pen.background, true);
-  auto arguments = [](std::string_view text) {
-    std::size_t count = 0;
-    for (char c : text) count += c == ';' || c == ':';
-    return count;
-  };
-  if (1 + arguments(std::string_view(out).substr(start)) + arguments(colours) > 16) {
-    out += "m\x1b[";
-    colours.erase(0, 1);
-  }
-  out += colours;
-  out += 'm';
-}
-
-Pen PenOfCell(const VTermScreenCell& cell) {
-  Pen pen;
-  pen.bold = cell.attrs.bold;
-  pen.italic = cell.attrs.italic;
-  pen.blink = cell.attrs.blink;
-  pen.reverse = cell.attrs.reverse;
-  pen.strike = cell.attrs.strike;
-  pen.underline = cell.attrs.underline;
-  pen.font = cell.attrs.font;
-  pen.foreground = cell.fg;
-  pen.background = cell.bg;
+SnapshotPen PenOf(const ShadowScreen& shadow, const VTermScreenCellAttrs& attrs, VTermColor fg, VTermColor bg) {
+  SnapshotPen pen;
+  pen.bold = attrs.bold;
+  pen.italic = attrs.italic;
+  pen.blink = attrs.blink;
+  pen.reverse = attrs.reverse;
+  pen.strike = attrs.strike;
+  pen.underline = static_cast<std::uint8_t>(attrs.underline);
+  pen.font = static_cast<std::uint8_t>(attrs.font);
+  pen.foreground = ColourOf(shadow, fg, false);
+  pen.background = ColourOf(shadow, bg, true);
   return pen;
-}
-
-bool SamePen(const Pen& a, const Pen& b) {
-  return a.bold == b.bold && a.italic == b.italic && a.blink == b.blink && a.reverse == b.reverse &&
-         a.strike == b.strike && a.underline == b.underline && a.font == b.font &&
-         a.foreground.type == b.foreground.type && a.background.type == b.background.type &&
-         vterm_color_is_equal(&a.foreground, &b.foreground) &&
-         vterm_color_is_equal(&a.background, &b.background);
-}
-
-void AppendPosition(std::string& out, int row, int column) {
-  out += "\x1b[";
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
-  out += 'H';
 }
 
 }  // namespace
@@ -292,93 +189,54 @@ ShadowPosition ShadowCursor(const ShadowScreen& shadow) {
   return ShadowPosition{position.row + 1, position.col + 1};
 }
 
-ShadowCellInfo ShadowCellAt(const ShadowScreen& shadow, int row, int column) {
+SnapshotCell ShadowCell(const ShadowScreen& shadow, int row, int column) {
+  SnapshotCell out;
   VTermScreenCell cell;
-  ShadowCellInfo info;
-  if (!vterm_screen_get_cell(shadow.screen, VTermPos{row - 1, column - 1}, &cell)) return info;
-  info.character = cell.chars[0] == static_cast<std::uint32_t>(-1) ? static_cast<char32_t>(-1)
-                                                                   : static_cast<char32_t>(cell.chars[0]);
-  info.width = cell.width;
-  std::uint8_t foreground =
-      VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : NearestPcColour(shadow, cell.fg);
-  std::uint8_t background =
-      VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : NearestPcColour(shadow, cell.bg) & 7;
-  if (cell.attrs.bold && foreground < 8) foreground |= 8;
-  if (cell.attrs.reverse) {
-    std::uint8_t swapped = foreground & 7;
-    foreground = background;
-    background = swapped;
-  }
-  info.attribute = static_cast<std::uint8_t>(background << 4 | foreground | (cell.attrs.blink ? 0x80 : 0));
-  return info;
+  if (!vterm_screen_get_cell(shadow.screen, VTermPos{row - 1, column - 1}, &cell)) return out;
+  out.continuation = cell.chars[0] == static_cast<std::uint32_t>(-1);
+  if (!out.continuation)
+    while (out.count < VTERM_MAX_CHARS_PER_CELL && out.count < kSnapshotMaxChars && cell.chars[out.count]) {
+      out.chars[out.count] = static_cast<char32_t>(cell.chars[out.count]);
+      ++out.count;
+    }
+  out.width = cell.width == 2 ? 2 : 1;
+  out.pen = PenOf(shadow, cell.attrs, cell.fg, cell.bg);
+  return out;
+}
+
+ShadowSnapshot TakeSnapshot(const ShadowScreen& shadow) {
+  ShadowSnapshot snapshot = BlankSnapshot(shadow.rows, shadow.columns);
+  for (int row = 1; row <= snapshot.rows; ++row)
+    for (int column = 1; column <= snapshot.columns; ++column)
+      snapshot.cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(snapshot.columns) +
+                     static_cast<std::size_t>(column - 1)] = ShadowCell(shadow, row, column);
+  ShadowPosition cursor = ShadowCursor(shadow);
+  snapshot.cursorRow = std::clamp(cursor.row, 1, snapshot.rows);
+  snapshot.cursorColumn = std::clamp(cursor.column, 1, snapshot.columns);
+  VTermScreenCellAttrs attrs{};
+  VTermValue value;
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_BOLD, &value)) attrs.bold = value.boolean;
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_ITALIC, &value)) attrs.italic = value.boolean;
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_BLINK, &value)) attrs.blink = value.boolean;
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_REVERSE, &value)) attrs.reverse = value.boolean;
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_STRIKE, &value)) attrs.strike = value.boolean;
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_UNDERLINE, &value)) attrs.underline = static_cast<unsigned>(value.number) & 3;
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_FONT, &value)) attrs.font = static_cast<unsigned>(value.number) & 15;
+  VTermColor foreground{}, background{};
+  vterm_state_get_default_colors(shadow.state, &foreground, &background);
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_FOREGROUND, &value)) foreground = value.color;
+  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_BACKGROUND, &value)) background = value.color;
+  snapshot.pen = PenOf(shadow, attrs, foreground, background);
+  return snapshot;
+}
+
+ShadowCellInfo ShadowCellAt(const ShadowScreen& shadow, int row, int column) {
+  return CellInfo(ShadowCell(shadow, row, column));
 }
 
 void AppendRepaint(const ShadowScreen& shadow, std::string& out, int top, int left, int bottom,
                    int right) {
-  if (top < 1) top = 1;
-  if (left < 1) left = 1;
-  if (bottom > shadow.rows) bottom = shadow.rows;
-  if (right > shadow.columns) right = shadow.columns;
-  Pen last;
-  bool penSent = false;
-  for (int row = top; row <= bottom; ++row) {
-    int column = left;
-    VTermScreenCell cell;
-    // A wide character cut by the left edge is painted whole.
-    if (column > 1 && vterm_screen_get_cell(shadow.screen, VTermPos{row - 1, column - 1}, &cell) &&
-        cell.chars[0] == static_cast<std::uint32_t>(-1))
-      --column;
-    AppendPosition(out, row, column);
-    while (column <= right) {
-      if (!vterm_screen_get_cell(shadow.screen, VTermPos{row - 1, column - 1}, &cell)) break;
-      Pen pen = PenOfCell(cell);
-      if (!penSent || !SamePen(pen, last)) {
-        AppendSgr(out, pen);
-        last = pen;
-        penSent = true;
-      }
-      if (cell.chars[0] == 0) {
-        // Erased cells are erased again, not written: terminals tell them
-        // from blanks (trailing space in a selection, for one).
-        int run = 1;
-        VTermScreenCell next;
-        while (column + run <= right &&
-               vterm_screen_get_cell(shadow.screen, VTermPos{row - 1, column + run - 1}, &next) &&
-               next.chars[0] == 0 && SamePen(PenOfCell(next), pen))
-          ++run;
-        out += "\x1b[";
-        AppendNumber(out, run);
-        out += 'X';
-        column += run;
-        if (column <= right) {
-          out += "\x1b[";
-          AppendNumber(out, run);
-          out += 'C';
-        }
-        continue;
-      }
-      if (cell.chars[0] == static_cast<std::uint32_t>(-1)) {
-        out += ' ';
-      } else {
-        for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k]; ++k)
-          AppendUtf8(out, static_cast<char32_t>(cell.chars[k]));
-      }
-      column += cell.width > 1 ? cell.width : 1;
-    }
-  }
+  AppendRepaint(TakeSnapshot(shadow), out, top, left, bottom, right);
 }
 
-void AppendPen(const ShadowScreen& shadow, std::string& out) {
-  Pen pen;
-  VTermValue value;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_BOLD, &value)) pen.bold = value.boolean;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_ITALIC, &value)) pen.italic = value.boolean;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_BLINK, &value)) pen.blink = value.boolean;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_REVERSE, &value)) pen.reverse = value.boolean;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_STRIKE, &value)) pen.strike = value.boolean;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_UNDERLINE, &value)) pen.underline = value.number;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_FONT, &value)) pen.font = value.number;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_FOREGROUND, &value)) pen.foreground = value.color;
-  if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_BACKGROUND, &value)) pen.background = value.color;
-  AppendSgr(out, pen);
-}
+void AppendPen(const ShadowScreen& shadow, std::string& out) { AppendPen(TakeSnapshot(shadow), out); }

@@ -1,7 +1,7 @@
 // The shadow screen: a copy of what the terminal shows, kept in libvterm
-// from the same bytes the terminal gets. It answers what the pop-up needs:
-// the cells and cursor to build its grid from, and the exact terminal bytes
-// that paint a covered area back.
+// from the same bytes the terminal gets. It runs in the screen-copy process
+// only (see shadow_process.h) and answers with snapshots: the cells, pen
+// and cursor the pop-up builds its grid from and paints back.
 //
 // Most output of a busy program is text that scrolls away before anyone
 // looks. Plain stretches (see output_tracker.h) are therefore kept aside
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "resident/output_tracker.h"
+#include "resident/shadow_snapshot.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -48,19 +49,13 @@ struct ShadowPosition {
 };
 ShadowPosition ShadowCursor(const ShadowScreen& shadow);
 
-// The character of a cell (first code point; 0 for an empty cell, -1 for the
-// right half of a wide character) and its colours as a PC attribute byte.
-struct ShadowCellInfo {
-  char32_t character = 0;
-  int width = 1;
-  std::uint8_t attribute = 0x07;
-};
-ShadowCellInfo ShadowCellAt(const ShadowScreen& shadow, int row, int column);
+// One cell as the snapshot holds it, and the whole screen. Call
+// FlushShadow first.
+SnapshotCell ShadowCell(const ShadowScreen& shadow, int row, int column);
+ShadowSnapshot TakeSnapshot(const ShadowScreen& shadow);
 
-// Appends the bytes that paint rows top..bottom, columns left..right
-// (1-based, inclusive, clipped to the screen) exactly as the shadow holds
-// them: characters, colours, bold, underline, reverse and the rest.
+// Shorthands over a snapshot of the shadow as it is.
+ShadowCellInfo ShadowCellAt(const ShadowScreen& shadow, int row, int column);
 void AppendRepaint(const ShadowScreen& shadow, std::string& out, int top, int left, int bottom,
                    int right);
-// Appends the SGR that sets the terminal's pen to the program's current one.
 void AppendPen(const ShadowScreen& shadow, std::string& out);

@@ -4,7 +4,7 @@
 set -eu
 
 packages="g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-libvterm-dev clang libclang-rt-14-dev tmux
+libvterm-dev libseccomp-dev clang libclang-rt-14-dev tmux
 wordnet-base wordnet-sense-index wamerican wamerican-large
 python3"
 

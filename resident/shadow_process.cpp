@@ -1,0 +1,290 @@
+#include "resident/shadow_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "resident/shadow_child.h"
+#include "resident/shadow_protocol.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kMemoryCheckEvery = std::chrono::seconds(1);
+constexpr int kChannelBuffer = 1 << 20;
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+void EndChild(ShadowLink& link) {
+  if (link.fd >= 0) close(link.fd);
+  link.fd = -1;
+  if (link.pid > 0) {
+    kill(link.pid, SIGKILL);
+    while (waitpid(link.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  link.pid = -1;
+  link.outbox.clear();
+}
+
+bool StartChild(ShadowLink& link) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return false;
+  }
+  if (child == 0) RunShadowChild(ends[1], link.rows, link.columns);
+  close(ends[1]);
+  link.fd = ends[0];
+  link.pid = child;
+  fcntl(link.fd, F_SETFL, fcntl(link.fd, F_GETFL) | O_NONBLOCK);
+  setsockopt(link.fd, SOL_SOCKET, SO_SNDBUF, &kChannelBuffer, sizeof kChannelBuffer);
+  link.nextMemoryCheck = Clock::now() + kMemoryCheckEvery;
+  return true;
+}
+
+// A fresh copy, unless too many were started lately: a stream that keeps
+// killing copies must not keep the relay forking.
+bool Restart(ShadowLink& link) {
+  auto now = Clock::now();
+  if (now - link.windowStart > kShadowRestartWindow) {
+    link.windowStart = now;
+    link.restarts = 0;
+  }
+  if (link.restarts >= kShadowRestartsPerWindow) return false;
+  ++link.restarts;
+  return StartChild(link);
+}
+
+// Without a copy every screen is unknown; a fresh one is tried when the
+// output next comes.
+bool EnsureChild(ShadowLink& link) { return link.fd >= 0 || Restart(link); }
+
+void Send(ShadowLink& link, char type, std::string_view payload) {
+  if (!EnsureChild(link)) return;
+  // Frames stay well below the bound however large a stretch is.
+  constexpr std::size_t kPiece = 1u << 20;
+  do {
+    std::string_view piece = payload.substr(0, kPiece);
+    AppendFrame(link.outbox, type, piece);
+    payload.remove_prefix(piece.size());
+  } while (!payload.empty());
+  if (link.outbox.size() > kShadowBacklogBound) LoseShadow(link);
+}
+
+// Writes without waiting; false when the copy is gone.
+bool WriteSome(ShadowLink& link) {
+  while (!link.outbox.empty()) {
+    ssize_t count = send(link.fd, link.outbox.data(), link.outbox.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (count > 0) {
+      link.outbox.erase(0, static_cast<std::size_t>(count));
+    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+long ResidentBytes(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "re");
+  if (!file) return 0;
+  long size = 0, resident = 0;
+  int fields = std::fscanf(file, "%ld %ld", &size, &resident);
+  std::fclose(file);
+  return fields == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
+void SinkPlain(void* context, const char* bytes, std::size_t length) {
+  Send(*static_cast<ShadowLink*>(context), 'P', std::string_view(bytes, length));
+}
+
+void SinkVerbatim(void* context, const char* bytes, std::size_t length) {
+  ShadowLink& link = *static_cast<ShadowLink*>(context);
+  NoteScreenChanges(link.knowledge, std::string_view(bytes, length));
+  Send(link, 'V', std::string_view(bytes, length));
+}
+
+bool& CurrentKnown(ScreenKnowledge& knowledge) {
+  return knowledge.inAlternate ? knowledge.alternateKnown : knowledge.mainKnown;
+}
+
+// One private mode set or reset, as far as it switches screens.
+void NoteMode(ScreenKnowledge& knowledge, int mode, bool set) {
+  if (mode == 1049) {  // enters a cleared alternate screen; leaving restores the main one
+    knowledge.inAlternate = set;
+    if (set) knowledge.alternateKnown = true;
+  } else if (mode == 1047 || mode == 47) {
+    knowledge.inAlternate = set;
+  }
+}
+
+}  // namespace
+
+void NoteScreenChanges(ScreenKnowledge& knowledge, std::string_view bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') continue;
+    if (bytes[i + 1] == 'c') {  // RIS: the main screen, cleared
+      knowledge.inAlternate = false;
+      knowledge.mainKnown = true;
+      continue;
+    }
+    if (bytes[i + 1] != '[') continue;
+    std::size_t j = i + 2;
+    bool isPrivate = j < bytes.size() && bytes[j] == '?';
+    if (isPrivate) ++j;
+    int modes[16];
+    int count = 0;
+    int value = 0;
+    bool any = false;
+    for (; j < bytes.size(); ++j) {
+      char c = bytes[j];
+      if (c >= '0' && c <= '9') {
+        value = value > 100000 ? value : value * 10 + (c - '0');
+        any = true;
+      } else if (c == ';') {
+        if (count < 16) modes[count++] = any ? value : 0;
+        value = 0;
+        any = false;
+      } else {
+        break;
+      }
+    }
+    if (j >= bytes.size()) break;
+    if (count < 16) modes[count++] = any ? value : 0;
+    char final = bytes[j];
+    if (isPrivate && (final == 'h' || final == 'l')) {
+      for (int k = 0; k < count; ++k) NoteMode(knowledge, modes[k], final == 'h');
+    } else if (!isPrivate && final == 'J' && count == 1 && modes[0] == 2) {
+      CurrentKnown(knowledge) = true;
+    }
+    i = j;
+  }
+}
+
+bool OpenShadowLink(ShadowLink& link, int rows, int columns) {
+  CloseShadowLink(link);
+  link.rows = Clamp(rows, 1, kMaxCopyRows);
+  link.columns = Clamp(columns, 1, kMaxCopyColumns);
+  link.knowledge = ScreenKnowledge{};
+  return StartChild(link);
+}
+
+void CloseShadowLink(ShadowLink& link) { EndChild(link); }
+
+OutputSink ShadowLinkSink(ShadowLink& link) { return OutputSink{&link, SinkPlain, SinkVerbatim}; }
+
+void ResizeShadowLink(ShadowLink& link, int rows, int columns) {
+  link.rows = Clamp(rows, 1, kMaxCopyRows);
+  link.columns = Clamp(columns, 1, kMaxCopyColumns);
+  Send(link, 'Z', EncodeResize(link.rows, link.columns));
+}
+
+int ShadowPollFd(const ShadowLink& link) { return link.fd; }
+
+short ShadowPollEvents(const ShadowLink& link) {
+  return static_cast<short>(POLLIN | (link.outbox.empty() ? 0 : POLLOUT));
+}
+
+void ServeShadow(ShadowLink& link, short revents) {
+  if (link.fd < 0) return;
+  // The copy speaks only when asked: anything else means it is broken or gone.
+  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    LoseShadow(link);
+    return;
+  }
+  if (revents & POLLOUT) PumpShadow(link);
+}
+
+void PumpShadow(ShadowLink& link) {
+  if (link.fd < 0) return;
+  if (!WriteSome(link)) {
+    LoseShadow(link);
+    return;
+  }
+  auto now = Clock::now();
+  if (now >= link.nextMemoryCheck) {
+    link.nextMemoryCheck = now + kMemoryCheckEvery;
+    if (ResidentBytes(link.pid) > kShadowMemoryBound) LoseShadow(link);
+  }
+}
+
+void LoseShadow(ShadowLink& link) {
+  EndChild(link);
+  ++link.lost;
+  link.knowledge.mainKnown = false;
+  link.knowledge.alternateKnown = false;
+  if (Restart(link)) Send(link, 'Z', EncodeResize(link.rows, link.columns));
+}
+
+bool ScreenKnown(const ShadowLink& link) {
+  return link.fd >= 0 &&
+         (link.knowledge.inAlternate ? link.knowledge.alternateKnown : link.knowledge.mainKnown);
+}
+
+ShadowSnapshot SnapshotShadow(ShadowLink& link) {
+  ShadowSnapshot blank = BlankSnapshot(link.rows, link.columns);
+  blank.known = false;
+  if (!EnsureChild(link)) return blank;
+  std::uint32_t sequence = ++link.sequence;
+  AppendFrame(link.outbox, 'S', EncodeSequence(sequence));
+  std::string inbox;
+  std::size_t offset = 0;
+  auto deadline = Clock::now() + kShadowAnswerBound;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left < 0) break;
+    pollfd wait{link.fd, ShadowPollEvents(link), 0};
+    int ready = poll(&wait, 1, static_cast<int>(left) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (wait.revents & POLLOUT) {
+      std::size_t before = link.outbox.size();
+      if (!WriteSome(link)) break;
+      if (link.outbox.size() < before) deadline = Clock::now() + kShadowAnswerBound;  // catching up
+    }
+    if (wait.revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buffer[64 * 1024];
+      ssize_t count = read(link.fd, buffer, sizeof buffer);
+      if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (count <= 0) break;
+      inbox.append(buffer, static_cast<std::size_t>(count));
+      Frame frame;
+      bool bad = false;
+      while (NextFrame(inbox, offset, frame, bad)) {
+        std::uint32_t answered = 0;
+        ShadowSnapshot snapshot;
+        if (frame.type != 's' || !DecodeSnapshot(frame.payload, answered, snapshot)) {
+          bad = true;
+          break;
+        }
+        if (answered == sequence) {
+          snapshot.known = ScreenKnown(link);
+          if (!snapshot.known) {
+            blank.known = false;
+            return blank;
+          }
+          return snapshot;
+        }
+      }
+      if (bad) break;
+    }
+  }
+  LoseShadow(link);
+  return blank;
+}
