@@ -27,24 +27,34 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// One argument test of a filter rule (the library's own macros are C-only).
+scmp_arg_cmp Argument(unsigned index, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+  scmp_arg_cmp test{};
+  test.arg = index;
+  test.op = op;
+  test.datum_a = a;
+  test.datum_b = b;
+  return test;
+}
+
 // Under the sanitizers the runtime's own reports go to standard error, and
 // a refused call fails rather than killing, so a report is still written.
 bool EnterSandbox() {
   scmp_filter_ctx filter = seccomp_init(kSanitized ? SCMP_ACT_ERRNO(EPERM) : SCMP_ACT_KILL_PROCESS);
   if (!filter) return false;
   auto allow = [&](int call) { return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0; };
-  bool ok = true;
-  ok &= seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(read), 1, SCMP_A0(SCMP_CMP_EQ, kChannel)) == 0;
-  ok &= seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, kChannel)) == 0;
-  if (kSanitized) ok &= seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, 2)) == 0;
+  auto allowIf = [&](int call, scmp_arg_cmp test) {
+    return seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call, 1, &test) == 0;
+  };
+  bool ok = allowIf(SCMP_SYS(read), Argument(0, SCMP_CMP_EQ, kChannel)) &&
+            allowIf(SCMP_SYS(write), Argument(0, SCMP_CMP_EQ, kChannel));
+  if (kSanitized) ok = ok && allowIf(SCMP_SYS(write), Argument(0, SCMP_CMP_EQ, 2));
   // Memory, but never executable memory.
-  ok &= seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1,
-                         SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
-  ok &= seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
-                         SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
-  ok &= allow(SCMP_SYS(munmap)) && allow(SCMP_SYS(mremap)) && allow(SCMP_SYS(brk)) &&
-        allow(SCMP_SYS(madvise)) && allow(SCMP_SYS(exit)) && allow(SCMP_SYS(exit_group)) &&
-        allow(SCMP_SYS(rt_sigreturn));
+  ok = ok && allowIf(SCMP_SYS(mmap), Argument(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) &&
+       allowIf(SCMP_SYS(mprotect), Argument(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+  ok = ok && allow(SCMP_SYS(munmap)) && allow(SCMP_SYS(mremap)) && allow(SCMP_SYS(brk)) &&
+       allow(SCMP_SYS(madvise)) && allow(SCMP_SYS(exit)) && allow(SCMP_SYS(exit_group)) &&
+       allow(SCMP_SYS(rt_sigreturn));
   ok = ok && seccomp_load(filter) == 0;
   seccomp_release(filter);
   return ok;
