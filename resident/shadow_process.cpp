@@ -138,7 +138,12 @@ void NoteMode(ScreenKnowledge& knowledge, int mode, bool set) {
 
 void NoteScreenChanges(ScreenKnowledge& knowledge, std::string_view bytes) {
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] != '\x1b') continue;
+    if (bytes[i] != '\x1b') {
+      knowledge.homed = false;
+      continue;
+    }
+    bool homed = knowledge.homed;
+    knowledge.homed = false;
     if (bytes[i + 1] == 'c') {  // RIS: the main screen, cleared
       knowledge.inAlternate = false;
       knowledge.mainKnown = true;
@@ -170,8 +175,10 @@ void NoteScreenChanges(ScreenKnowledge& knowledge, std::string_view bytes) {
     char final = bytes[j];
     if (isPrivate && (final == 'h' || final == 'l')) {
       for (int k = 0; k < count; ++k) NoteMode(knowledge, modes[k], final == 'h');
-    } else if (!isPrivate && final == 'J' && count == 1 && modes[0] == 2) {
+    } else if (!isPrivate && final == 'J' && count == 1 && (modes[0] == 2 || (modes[0] == 0 && homed))) {
       CurrentKnown(knowledge) = true;
+    } else if (!isPrivate && final == 'H' && count <= 2 && modes[0] <= 1 && (count < 2 || modes[1] <= 1)) {
+      knowledge.homed = true;
     }
     i = j;
   }

@@ -6,8 +6,9 @@
 // A copy that dies, stops answering, falls too far behind or grows past its
 // memory bound is ended and a fresh one started. The fresh copy has not
 // seen what is on the screen, so the screen counts as unknown until the
-// program clears it (ED 2, RIS, or entering the alternate screen with
-// ?1049) and stays unknown on a screen it had not cleared.
+// program clears it (ED 2, ED from the home position, RIS, or entering the
+// alternate screen with ?1049) and stays unknown on a screen it had not
+// cleared.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +35,7 @@ struct ScreenKnowledge {
   bool mainKnown = true;
   bool alternateKnown = true;
   bool inAlternate = false;
+  bool homed = false;  // the last sequence put the cursor home
 };
 
 struct ShadowLink {

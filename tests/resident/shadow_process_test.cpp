@@ -116,6 +116,10 @@ TEST(ScreenKnowledge, ClearsAndSwitchesMakeTheScreenKnownAgain) {
       {"\x1b[?1047h\x1b[2J\x1b[?1047l", false, true, false},
       {"\x1b[?1;1049h", false, true, true},
       {"\x1b[2;2H\x1b[2J", true, false, false},
+      {"\x1b[H\x1b[J", true, false, false},  // what clear(1) sends
+      {"\x1b[1;1H\x1b[0J", true, false, false},
+      {"\x1b[2;1H\x1b[J", false, false, false},
+      {"\x1b[Hx\x1b[J", false, false, false},
   };
   for (const Case& c : cases) {
     ScreenKnowledge knowledge{false, false, false};
