@@ -11,6 +11,7 @@
 #include "resident/relay.h"
 #include "resident/resident_socket.h"
 #include "screen/code_page.h"
+#include "screen/exit_guard.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void AppendProgramModes(std::string& out, const TerminalModes& modes) {
 }
 
 // The covered area painted back from the shadow, then the cursor and pen.
-void GiveScreenBack(Relay& relay) {
+std::string GiveBackBytes(Relay& relay) {
   const TerminalModes& modes = relay.tracker.modes;
   std::string out = "\x1b[?2026h";
   AppendRepaint(relay.shadow, out, relay.view.top + 5, relay.view.left + 5, relay.view.top + 21,
@@ -94,7 +95,7 @@ void GiveScreenBack(Relay& relay) {
   out += modes.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   AppendPen(relay.shadow, out);
   out += "\x1b[?2026l";
-  WriteTerminal(relay, out);
+  return out;
 }
 
 struct PopupInput {
@@ -220,6 +221,9 @@ void RunPopup(Relay& relay) {
   presenter.rows = std::min(kRows, relay.rows - relay.view.top);
   presenter.columns = std::min(kColumns, relay.columns - relay.view.left);
   StartFromFrame(presenter, screen);
+  // The program is frozen until the pop-down, so these stay right for a
+  // death by signal meanwhile.
+  SetExitGiveBack(GiveBackBytes(relay));
   std::string modes;
   AppendPopupModes(modes, relay.tracker.modes);
   WriteTerminal(relay, modes);
@@ -227,7 +231,8 @@ void RunPopup(Relay& relay) {
   Console console{&relay, ReadKey, KeyWaiting, Present, Bell};
   if (relay.hook.body && !Ending(relay)) relay.hook.body(relay.hook.context, screen, console, cursorLine);
 
-  if (!relay.terminalGone) GiveScreenBack(relay);
+  if (!relay.terminalGone) WriteTerminal(relay, GiveBackBytes(relay));
+  ClearExitGiveBack();
   relay.scanner = InputScanner{};  // keys left unread by the pop-up are dropped
   relay.view.keys.clear();
   relay.popupActive = false;
