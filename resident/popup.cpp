@@ -12,6 +12,7 @@
 #include "resident/relay.h"
 #include "resident/resident_socket.h"
 #include "screen/code_page.h"
+#include "screen/exit_guard.h"
 
 namespace {
 
@@ -88,24 +89,19 @@ void AppendProgramModes(std::string& out, const TerminalModes& modes) {
 // A screen the copy lost: the area is erased, the terminal's own saved
 // cursor and pen come back, and the program is asked to redraw (full-screen
 // programs and line editors repaint on a window change).
-void GiveUnknownScreenBack(Relay& relay) {
+std::string UnknownGiveBackBytes(const Relay& relay) {
   std::string out = "\x1b[?2026h\x1b[0m";
   for (int row = relay.view.top + 5; row <= relay.view.top + 21 && row <= relay.rows; ++row)
     out += "\x1b[" + std::to_string(row) + ";" + std::to_string(relay.view.left + 5) + "H\x1b[71X";
   AppendProgramModes(out, relay.tracker.modes);
   out += "\x1b" "8";
   out += "\x1b[" + std::to_string(relay.tracker.modes.cursorStyle) + " q\x1b[?25h\x1b[?2026l";
-  WriteTerminal(relay, out);
-  pid_t group = tcgetpgrp(relay.master);
-  if (group > 0) kill(-group, SIGWINCH);
+  return out;
 }
 
 // The covered area painted back from the shadow, then the cursor and pen.
-void GiveScreenBack(Relay& relay) {
-  if (!relay.view.snapshot.known) {
-    GiveUnknownScreenBack(relay);
-    return;
-  }
+std::string GiveBackBytes(Relay& relay) {
+  if (!relay.view.snapshot.known) return UnknownGiveBackBytes(relay);
   const TerminalModes& modes = relay.tracker.modes;
   const ShadowSnapshot& shadow = relay.view.snapshot;
   std::string out = "\x1b[?2026h";
@@ -120,7 +116,7 @@ void GiveScreenBack(Relay& relay) {
   out += modes.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   AppendPen(shadow, out);
   out += "\x1b[?2026l";
-  WriteTerminal(relay, out);
+  return out;
 }
 
 struct PopupInput {
@@ -246,6 +242,9 @@ void RunPopup(Relay& relay) {
   presenter.rows = std::min(kRows, relay.rows - relay.view.top);
   presenter.columns = std::min(kColumns, relay.columns - relay.view.left);
   StartFromFrame(presenter, screen);
+  // The program is frozen until the pop-down, so these stay right for a
+  // death by signal meanwhile.
+  SetExitGiveBack(GiveBackBytes(relay));
   std::string modes;
   // The terminal keeps the cursor and pen of a screen the copy lost.
   if (!relay.view.snapshot.known) modes += "\x1b" "7";
@@ -255,7 +254,12 @@ void RunPopup(Relay& relay) {
   Console console{&relay, ReadKey, KeyWaiting, Present, Bell};
   if (relay.hook.body && !Ending(relay)) relay.hook.body(relay.hook.context, screen, console, cursorLine);
 
-  if (!relay.terminalGone) GiveScreenBack(relay);
+  if (!relay.terminalGone) WriteTerminal(relay, GiveBackBytes(relay));
+  ClearExitGiveBack();
+  if (!relay.view.snapshot.known) {
+    pid_t group = tcgetpgrp(relay.master);
+    if (group > 0) kill(-group, SIGWINCH);
+  }
   relay.scanner = InputScanner{};  // keys left unread by the pop-up are dropped
   relay.view.keys.clear();
   relay.popupActive = false;

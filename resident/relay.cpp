@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "resident/resident_socket.h"
+#include "screen/exit_guard.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ void NoteSignal(int signal) {
   unsigned char byte = static_cast<unsigned char>(signal);
   if (write(signalWriteEnd, &byte, 1) < 0) {
   }
+  // The loop acts on it; should the loop be stuck, the watchdog does.
+  if (signal != SIGCHLD && signal != SIGWINCH) NoteStopSignal(signal);
   errno = saved;
 }
 
@@ -58,6 +61,7 @@ void RestoreSignals() {
 bool SetRawMode(Relay& relay) {
   if (tcgetattr(relay.terminalIn, &relay.savedMode) != 0) return false;
   relay.modeSaved = true;
+  ArmExitGuard({relay.terminalIn, relay.terminalOut, relay.savedMode, kPresenterReset});
   termios raw = relay.savedMode;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
@@ -70,6 +74,7 @@ void RestoreTerminal(Relay& relay) {
     WriteTerminal(relay, "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\r\n");
   if (relay.modeSaved) tcsetattr(relay.terminalIn, TCSADRAIN, &relay.savedMode);
   relay.modeSaved = false;
+  DisarmExitGuard();
 }
 
 void ReadWindowSize(Relay& relay) {
@@ -131,6 +136,7 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
   }
   close(slave);
   relay.shell = child;
+  SetExitGuardChild(child);
   SetNonBlocking(relay.master);
   return true;
 }

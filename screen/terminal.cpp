@@ -3,7 +3,7 @@
 // Signal handlers may only do async-signal-safe work, so what they need
 // (descriptor, saved modes, raw modes, the reset bytes) is copied into
 // plain static storage when the terminal is opened, and the handlers only
-// set flags that the key loop acts on.
+// set flags that the key loop acts on, or give the terminal back and die.
 #include "screen/terminal.h"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "screen/exit_guard.h"
 #include "screen/key_decoder.h"
 
 namespace {
@@ -37,7 +38,6 @@ volatile sig_atomic_t resizeNoticed = 0;
 bool atExitInstalled = false;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previous[NSIG];
 
 void WriteAll(int fd, const char* bytes, std::size_t length) {
@@ -63,15 +63,9 @@ void TakeAgain() {
   WriteAll(activeFd, enterBytes, enterLength);
 }
 
-void OnEndingSignal(int signal) {
-  int saved = errno;
-  GiveBack();
-  activeFd = -1;
-  errno = saved;
-  // Die of the same signal, as the shell expects.
-  ::signal(signal, SIG_DFL);
-  raise(signal);
-}
+// Dies of the same signal, as the shell expects, the terminal given back
+// by the exit guard (which has the crash signals and the rest too).
+void OnEndingSignal(int signal) { DieOfSignal(signal); }
 
 void OnStop(int) {
   int saved = errno;
@@ -115,7 +109,6 @@ void Install(int signal, void (*handler)(int), int flags) {
 
 void InstallHandlers() {
   for (int s : kEndingSignals) Install(s, OnEndingSignal, 0);
-  for (int s : kCrashSignals) Install(s, OnEndingSignal, SA_RESETHAND);
   Install(SIGTSTP, OnStop, 0);
   Install(SIGCONT, OnContinue, 0);
   Install(SIGWINCH, OnResize, 0);  // no SA_RESTART: the key wait wakes up and repaints
@@ -123,7 +116,6 @@ void InstallHandlers() {
 
 void RemoveHandlers() {
   for (int s : kEndingSignals) sigaction(s, &previous[s], nullptr);
-  for (int s : kCrashSignals) sigaction(s, &previous[s], nullptr);
   for (int s : {SIGTSTP, SIGCONT, SIGWINCH}) sigaction(s, &previous[s], nullptr);
 }
 
@@ -308,6 +300,7 @@ bool OpenTerminalOn(Terminal& t, int fd, const TerminalOptions& options) {
   SetBytes(resetBytes, resetLength, reset);
   repaintRequested = 0;
   resizeNoticed = 0;
+  ArmExitGuard({fd, fd, t.saved, reset});
   InstallHandlers();
   if (!atExitInstalled) {
     std::atexit(AtExit);
@@ -325,6 +318,7 @@ void CloseTerminal(Terminal& t) {
   if (active != &t) return;
   GiveBack();
   RemoveHandlers();
+  DisarmExitGuard();
   activeFd = -1;
   active = nullptr;
   if (t.ownsFd) close(t.fd);

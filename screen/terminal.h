@@ -4,7 +4,8 @@
 //
 // The terminal is given back (modes, pen, cursor shape, main screen) on
 // every way out: CloseTerminal, a normal exit, the signals TERM, HUP, INT
-// and QUIT, and a crash (SEGV, BUS, FPE, ILL, ABRT). SIGTSTP gives the
+// and QUIT, and through the exit guard (screen/exit_guard.h) every other
+// signal that ends a program and a crash. SIGTSTP gives the
 // terminal back and stops; SIGCONT takes it again and repaints. SIGWINCH
 // is noticed: the size is read again and the screen repainted.
 #pragma once

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <string>
@@ -78,6 +79,7 @@ struct PtyProgram {
   bool exited = false;
   int exitStatus = -1;  // the wait status once exited
   std::string output;   // everything the program wrote, for diagnostics
+  termios startMode{};  // the terminal's mode before the program started
 };
 
 // The path of a built program ($SYNORAMA_BIN/name, set by CTest).
@@ -98,6 +100,10 @@ bool WaitSettled(PtyProgram& program, std::chrono::milliseconds deadline = std::
 bool WaitExit(PtyProgram& program, std::chrono::milliseconds deadline = std::chrono::seconds(20));
 // Kills the program if it still runs and closes the pty.
 void StopProgram(PtyProgram& program);
+// Whether the terminal's mode is the one it had before the program started.
+bool ModeAsAtStart(const PtyProgram& program);
+// Whether the program's output left a synchronized update (CSI ? 2026 h) open.
+bool SynchronizedUpdateOpen(const PtyProgram& program);
 
 std::string ScreenRow(const PtyProgram& program, int row);
 std::vector<std::string> ScreenRows(const PtyProgram& program);

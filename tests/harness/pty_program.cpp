@@ -136,6 +136,7 @@ bool StartProgram(PtyProgram& p, const std::vector<std::string>& argv, int rows,
   ioctl(p.master, TIOCSWINSZ, &size);
   p.slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (p.slave < 0) return false;
+  tcgetattr(p.slave, &p.startMode);
   p.terminal = new VirtualTerminal(rows, columns);
 
   // Everything the child needs is built before fork.
@@ -235,6 +236,19 @@ void StopProgram(PtyProgram& p) {
   p.master = p.slave = -1;
   delete p.terminal;
   p.terminal = nullptr;
+}
+
+bool ModeAsAtStart(const PtyProgram& p) {
+  termios now{};
+  if (tcgetattr(p.slave, &now) != 0) return false;
+  const termios& start = p.startMode;
+  return now.c_iflag == start.c_iflag && now.c_oflag == start.c_oflag && now.c_cflag == start.c_cflag &&
+         now.c_lflag == start.c_lflag && std::memcmp(now.c_cc, start.c_cc, sizeof now.c_cc) == 0;
+}
+
+bool SynchronizedUpdateOpen(const PtyProgram& p) {
+  std::size_t begun = p.output.rfind("\x1b[?2026h"), ended = p.output.rfind("\x1b[?2026l");
+  return begun != std::string::npos && (ended == std::string::npos || ended < begun);
 }
 
 std::string ScreenRow(const PtyProgram& p, int row) { return ScreenRow(*p.terminal, row); }

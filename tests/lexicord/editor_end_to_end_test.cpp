@@ -3,6 +3,8 @@
 // time. Each scenario checks the screen rows that matter while it runs and
 // the database files byte for byte once the editor has ended.
 #include <fcntl.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -399,5 +401,29 @@ TEST_F(EditorOnPty, NoTerminalIsRefused) {
   EXPECT_EQ(said, "lexicord: the editor needs a terminal (none could be opened)\n");
   EXPECT_EQ(ReadDatabaseFiles(dir), before);
 }
+
+// Killed while it shows a word: the editor dies of the signal and the user
+// finds the terminal as it was, the shell's screen, mode and cursor back.
+class EditorKilled : public EditorOnPty, public testing::WithParamInterface<int> {};
+
+TEST_P(EditorKilled, GivesTheTerminalBack) {
+  Start();
+  Type({"h", "a", "p", "p", "y", "\r"});
+  ASSERT_EQ(Head(program), "HAPPY:");
+  EXPECT_FALSE(Cursor(program).visible);
+  ::kill(program.pid, GetParam());
+  ASSERT_TRUE(WaitExit(program));
+  EXPECT_TRUE(WIFSIGNALED(program.exitStatus) && WTERMSIG(program.exitStatus) == GetParam()) << program.exitStatus;
+  EXPECT_FALSE(program.terminal->alternateScreen);
+  EXPECT_EQ(ScreenRow(program, 1).substr(0, 11), "user screen") << ScreenDump(*program.terminal);
+  EXPECT_TRUE(Cursor(program).visible);
+  EXPECT_FALSE(SynchronizedUpdateOpen(program));
+  EXPECT_TRUE(ModeAsAtStart(program));
+  EXPECT_EQ(ReadDatabaseFiles(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EditorKilled,
+                         testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU, SIGPWR, SIGSEGV, SIGABRT),
+                         [](const testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
 
 }  // namespace

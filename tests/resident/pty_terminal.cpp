@@ -58,6 +58,7 @@ void Pump(PtyTerminal& term, int milliseconds) {
     for (;;) {
       ssize_t count = read(p.master, buffer, sizeof buffer);
       if (count <= 0) break;
+      p.output.append(buffer, static_cast<size_t>(count));
       Feed(*p.terminal, std::string_view(buffer, static_cast<size_t>(count)));
     }
   }

@@ -1,10 +1,13 @@
 // A small synorama-like start-up around the resident layer, with a pop-up
 // body of its own: a box showing the word at the cursor and every key read.
-// The end-to-end tests and the benchmark drive it.
+// The end-to-end tests and the benchmark drive it. Two keys make the body
+// misbehave, for the tests of the ways out: h hangs it for good (it waits
+// on and on, whatever signal comes), o overflows its stack.
 //
 //   relay_demo [/U] [/K hotkey] [/O options] [-- command ...]
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +47,20 @@ std::string WordAtCursor(const TextScreen& screen) {
   return word;
 }
 
+[[noreturn]] void Hang(TextScreen& screen, Console& console) {
+  Put(screen, 12, 13, "HANGING", 0x1F);
+  console.present(console.context, screen);
+  for (;;) pause();
+}
+
+// Deep enough for any stack; the volatile frame keeps it a real recursion.
+int Overflow(int depth) {
+  if (depth == INT_MAX) return 0;  // never reached: the stack ends long before
+  volatile char frame[4096];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  return Overflow(depth + 1) + frame[(depth + 1) % sizeof frame];
+}
+
 void DemoBody(void*, TextScreen& screen, Console& console, std::string_view) {
   ++demo.popups;
   std::string word = WordAtCursor(screen);
@@ -66,6 +83,8 @@ void DemoBody(void*, TextScreen& screen, Console& console, std::string_view) {
     KeyEvent key = console.readKey(console.context);
     if (key.character == 27) break;
     if (key.character == 'b') console.bell(console.context);
+    if (key.character == 'h') Hang(screen, console);
+    if (key.character == 'o') Overflow(1);
     char text[32];
     std::snprintf(text, sizeof text, "%u/%u/%u ", key.character, key.scanCode, key.shiftState);
     keys += text;

@@ -1,7 +1,9 @@
 // The relay end to end: relay_demo on a pseudo-terminal whose other end is
 // libvterm, a shell inside it, and screen_script drawing a known screen.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -250,6 +252,98 @@ TEST_P(RelaySignalTest, ASignalRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHup, RelaySignalTest, ::testing::Values(SIGTERM, SIGHUP));
+
+// A way out the relay's own ending does not take: a signal that ends it by
+// default, a crash, a stop signal while the pop-up body hangs.
+struct WayOut {
+  const char* name;
+  int signal;        // sent, or the one the relay dies of
+  bool popup;        // popped up first
+  char key = 0;      // then this key to the pop-up body: h hangs it, o overflows its stack
+  int sent = 1;      // how many times the signal is sent
+  bool diesOfIt = true;  // killed by the signal; else it exits with 128 + signal
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
+// Whether `signal` waits to be delivered to the process.
+bool Pending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  unsigned long long pending = 0;
+  while (std::getline(status, line))
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+      pending |= std::stoull(line.substr(7), nullptr, 16);
+  return pending & (1ULL << (signal - 1));
+}
+
+class RelayWayOutTest : public RelayTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(RelayWayOutTest, GivesTheTerminalBack) {
+  const WayOut& way = GetParam();
+  StartRelay();
+  StartScript();
+  TermSnapshot before = Snapshot(term);
+  if (way.popup) PopUp("HAPPY", 1);
+  if (way.key) Send(term, std::string(1, way.key));
+  if (way.key == 'h') {
+    ASSERT_TRUE(WaitForText(term, "HANGING")) << ScreenText(term);
+  }
+  for (int i = 0; i < way.sent; ++i) {
+    // A signal sent again before the first was taken would be the same one.
+    ASSERT_TRUE(WaitFor(term, [&] { return !Pending(term.program.pid, way.signal); }));
+    kill(term.program.pid, way.signal);
+  }
+  ASSERT_TRUE(WaitForExit(term)) << ScreenText(term);
+  Pump(term, 0);
+  EXPECT_EQ(term.status, 128 + way.signal);
+  EXPECT_EQ(WIFSIGNALED(term.program.exitStatus), way.diesOfIt);
+  EXPECT_TRUE(ModeAsAtStart(term.program));
+  TermSnapshot after = Snapshot(term);
+  EXPECT_TRUE(after.cursorVisible);
+  EXPECT_FALSE(SynchronizedUpdateOpen(term.program));
+  // Every cell as before the pop-up, the cursor where the program had it;
+  // its shape is the terminal's default again.
+  before.cursorShape = after.cursorShape;
+  EXPECT_EQ(FirstDifference(after, before), "") << ScreenText(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, RelayWayOutTest,
+    ::testing::Values(WayOut{"Usr1", SIGUSR1, false}, WayOut{"Usr2", SIGUSR2, false},
+                      WayOut{"Alrm", SIGALRM, false}, WayOut{"Vtalrm", SIGVTALRM, false},
+                      WayOut{"Prof", SIGPROF, false}, WayOut{"Io", SIGIO, false}, WayOut{"Sys", SIGSYS, false},
+                      WayOut{"Xcpu", SIGXCPU, false}, WayOut{"Xfsz", SIGXFSZ, false},
+                      WayOut{"Pwr", SIGPWR, false}, WayOut{"Segv", SIGSEGV, false},
+                      WayOut{"Bus", SIGBUS, false}, WayOut{"Fpe", SIGFPE, false}, WayOut{"Ill", SIGILL, false},
+                      WayOut{"Abrt", SIGABRT, false}, WayOut{"Term", SIGTERM, false, 0, 1, false},
+                      WayOut{"Usr1InAPopUp", SIGUSR1, true}, WayOut{"AlrmInAPopUp", SIGALRM, true},
+                      WayOut{"XfszInAPopUp", SIGXFSZ, true}, WayOut{"SegvInAPopUp", SIGSEGV, true},
+                      WayOut{"AbrtInAPopUp", SIGABRT, true},
+                      WayOut{"StackOverflowInAPopUp", SIGSEGV, true, 'o', 0},
+                      WayOut{"TermWhileThePopUpHangs", SIGTERM, true, 'h', 1, false},
+                      WayOut{"HupWhileThePopUpHangs", SIGHUP, true, 'h', 1, false},
+                      WayOut{"SecondTermWhileThePopUpHangs", SIGTERM, true, 'h', 2, false}),
+    [](const ::testing::TestParamInfo<WayOut>& param) { return std::string(param.param.name); });
+
+// A terminal that reads nothing more (the relay is held in a write to it)
+// does not keep the relay from obeying TERM and giving the mode back.
+TEST_F(RelayTest, EndsOnTermWhileTheTerminalReadsNothing) {
+  StartRelay();
+  StartScript();
+  Send(term, "\x0f");  // a long burst of output, never read from here on
+  pollfd waiting{term.program.master, POLLIN, 0};
+  ASSERT_GT(poll(&waiting, 1, 15000), 0);
+  kill(term.program.pid, SIGTERM);
+  int status = 0;
+  for (int round = 0; round < 1500 && waitpid(term.program.pid, &status, WNOHANG) != term.program.pid; ++round)
+    usleep(10000);  // a generous limit, not a timing
+  ASSERT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
+  term.program.exited = true;
+  term.program.exitStatus = status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  EXPECT_TRUE(ModeAsAtStart(term.program));
+}
 
 TEST(RelayStart, WithoutATerminalSaysSoAndEndsWithStatusOne) {
   ProgramRun run = RunProgram(ProgramDirectory() + "relay_demo", {});
