@@ -242,6 +242,8 @@ int PollTimeout(const Relay& relay) {
     int hold = MillisecondsUntil(relay.holdUntil);
     if (timeout < 0 || hold < timeout) timeout = hold;
   }
+  int shadow = ShadowTimeout(relay.shadow);
+  if (shadow >= 0 && (timeout < 0 || shadow < timeout)) timeout = shadow;
   return timeout;
 }
 
@@ -377,6 +379,7 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
     if (fds[3].revents) ServeShadow(relay.shadow, fds[3].revents);
     if (relay.listener >= 0 && (fds[4].revents & POLLIN)) ServeRequests(relay);
     ReleaseHeldInput(relay);
+    PumpShadow(relay.shadow);
     ServeActivation(relay);
     if (relay.shellEnded) {
       HandleSignals(relay);

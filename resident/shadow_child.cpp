@@ -118,6 +118,12 @@ bool HandleShadowFrame(ShadowScreen& shadow, const Frame& frame, std::string& re
       AppendFrame(reply, 's', EncodeSnapshot(sequence, TakeSnapshot(shadow)));
       return true;
     }
+    case 'H': {
+      std::uint32_t sequence = 0;
+      if (!DecodeSequence(frame.payload, sequence)) return false;
+      AppendFrame(reply, 'h', frame.payload);
+      return true;
+    }
     default:
       return false;
   }

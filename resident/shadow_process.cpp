@@ -32,6 +32,8 @@ void EndChild(ShadowLink& link) {
   }
   link.pid = -1;
   link.outbox.clear();
+  link.ping = 0;
+  link.fedSincePing = false;
 }
 
 bool StartChild(ShadowLink& link) {
@@ -72,6 +74,7 @@ bool EnsureChild(ShadowLink& link) { return link.fd >= 0 || Restart(link); }
 
 void Send(ShadowLink& link, char type, std::string_view payload) {
   if (!EnsureChild(link)) return;
+  link.fedSincePing = true;
   // Frames stay well below the bound however large a stretch is.
   constexpr std::size_t kPiece = 1u << 20;
   do {
@@ -208,23 +211,55 @@ short ShadowPollEvents(const ShadowLink& link) {
   return static_cast<short>(POLLIN | (link.outbox.empty() ? 0 : POLLOUT));
 }
 
+int ShadowTimeout(const ShadowLink& link) {
+  if (link.fd < 0) return -1;
+  auto due = link.ping ? link.pingSent + kShadowPingBound : link.fedSincePing ? link.nextPing : Clock::time_point::max();
+  if (due == Clock::time_point::max()) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left) + 1;
+}
+
 void ServeShadow(ShadowLink& link, short revents) {
   if (link.fd < 0) return;
-  // The copy speaks only when asked: anything else means it is broken or gone.
   if (revents & (POLLIN | POLLHUP | POLLERR)) {
-    LoseShadow(link);
-    return;
+    // The copy speaks only when asked: an answer to the ping is all it may say here.
+    char buffer[kFrameHeader + 4 + 1];
+    ssize_t count = recv(link.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    std::uint32_t sequence = 0;
+    if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    Frame frame;
+    std::size_t offset = 0;
+    bool bad = false;
+    if (count != static_cast<ssize_t>(kFrameHeader + 4) ||
+        !NextFrame(std::string_view(buffer, static_cast<std::size_t>(count)), offset, frame, bad) ||
+        frame.type != 'h' || !DecodeSequence(frame.payload, sequence) || sequence != link.ping) {
+      LoseShadow(link);
+      return;
+    }
+    link.ping = 0;
+    link.nextPing = Clock::now() + kShadowPingEvery;
   }
-  if (revents & POLLOUT) PumpShadow(link);
+  PumpShadow(link);
 }
 
 void PumpShadow(ShadowLink& link) {
   if (link.fd < 0) return;
+  auto now = Clock::now();
+  // A copy busy for ever (an emulator caught in a loop) answers no ping.
+  if (link.ping && now > link.pingSent + kShadowPingBound) {
+    LoseShadow(link);
+    return;
+  }
+  if (!link.ping && link.fedSincePing && now >= link.nextPing) {
+    link.ping = ++link.sequence;
+    link.pingSent = now;
+    link.fedSincePing = false;
+    AppendFrame(link.outbox, 'H', EncodeSequence(link.ping));
+  }
   if (!WriteSome(link)) {
     LoseShadow(link);
     return;
   }
-  auto now = Clock::now();
   if (now >= link.nextMemoryCheck) {
     link.nextMemoryCheck = now + kMemoryCheckEvery;
     if (ResidentBytes(link.pid) > kShadowMemoryBound) LoseShadow(link);
@@ -275,6 +310,11 @@ ShadowSnapshot SnapshotShadow(ShadowLink& link) {
       bool bad = false;
       while (NextFrame(inbox, offset, frame, bad)) {
         std::uint32_t answered = 0;
+        if (frame.type == 'h' && DecodeSequence(frame.payload, answered) && answered == link.ping) {
+          link.ping = 0;
+          link.nextPing = Clock::now() + kShadowPingEvery;
+          continue;
+        }
         ShadowSnapshot snapshot;
         if (frame.type != 's' || !DecodeSnapshot(frame.payload, answered, snapshot)) {
           bad = true;

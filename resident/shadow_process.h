@@ -22,6 +22,10 @@
 
 // How long the pop-up waits for the copy without seeing it make progress.
 inline constexpr auto kShadowAnswerBound = std::chrono::milliseconds(1000);
+// How long a copy given output may take to say it is still there: longer
+// than any backlog it may be working through.
+inline constexpr auto kShadowPingBound = std::chrono::milliseconds(5000);
+inline constexpr auto kShadowPingEvery = std::chrono::milliseconds(1000);
 // Output the copy may lag behind by before it counts as hung.
 inline constexpr std::size_t kShadowBacklogBound = 64u << 20;
 // Resident memory past which the copy is replaced.
@@ -49,6 +53,10 @@ struct ShadowLink {
   int restarts = 0;
   std::chrono::steady_clock::time_point windowStart{};
   std::chrono::steady_clock::time_point nextMemoryCheck{};
+  std::uint32_t ping = 0;  // the 'H' awaiting its answer, 0 for none
+  std::chrono::steady_clock::time_point pingSent{};
+  std::chrono::steady_clock::time_point nextPing{};
+  bool fedSincePing = false;
   int lost = 0;  // copies ended so far, for tests and diagnostics
 };
 
@@ -61,10 +69,12 @@ OutputSink ShadowLinkSink(ShadowLink& link);
 void ResizeShadowLink(ShadowLink& link, int rows, int columns);
 
 // The main loop's part: the descriptor to poll (-1 for none) with its
-// events, and what to do when it is ready. PumpShadow writes what the
-// copy takes now and checks its health; it never waits.
+// events, how long the loop may sleep before the copy's health is due
+// (-1: no limit), and what to do when it is ready. PumpShadow writes what
+// the copy takes now and checks its health; it never waits.
 int ShadowPollFd(const ShadowLink& link);
 short ShadowPollEvents(const ShadowLink& link);
+int ShadowTimeout(const ShadowLink& link);
 void ServeShadow(ShadowLink& link, short revents);
 void PumpShadow(ShadowLink& link);
 

@@ -7,7 +7,9 @@
 //     'V' verbatim output  bytes that must reach the copy as they are
 //     'Z' resize           rows (2), columns (2)
 //     'S' snapshot please  sequence number (4)
+//     'H' are you there    sequence number (4)
 //   copy -> relay
+//     'h' here             the sequence of the 'H' answered
 //     's' snapshot         sequence (4), rows (2), columns (2), cursor row (2),
 //                          cursor column (2), pen, then rows * columns cells
 //

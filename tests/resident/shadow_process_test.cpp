@@ -142,6 +142,9 @@ TEST(ShadowChild, CarriesOutFramesAndRefusesUnknownOnes) {
   EXPECT_FALSE(HandleShadowFrame(shadow, Frame{'Z', EncodeResize(0, 5)}, reply));
   EXPECT_FALSE(HandleShadowFrame(shadow, Frame{'x', ""}, reply));
   EXPECT_TRUE(reply.empty());
+  EXPECT_TRUE(HandleShadowFrame(shadow, Frame{'H', EncodeSequence(9)}, reply));
+  EXPECT_EQ(reply, std::string("h\x04\0\0\0\x09\0\0\0", 9));
+  reply.clear();
   std::string sequence = EncodeSequence(5);
   EXPECT_TRUE(HandleShadowFrame(shadow, Frame{'S', sequence}, reply));
   std::size_t offset = 0;
@@ -230,6 +233,22 @@ TEST_F(ShadowLinkTest, AHungCopyIsReplacedAfterTheBound) {
   EXPECT_FALSE(snapshot.known);
   EXPECT_NE(link.pid, stopped);
   EXPECT_NE(kill(stopped, 0), 0);  // ended and reaped
+}
+
+TEST_F(ShadowLinkTest, ACopyThatStopsAnsweringWhileRelayingIsReplaced) {
+  Output(link, tracker, "text");
+  pid_t stuck = link.pid;
+  kill(stuck, SIGSTOP);
+  // The relay's loop: output keeps coming, and the loop wakes when the copy's health is due.
+  for (int round = 0; round < 1000 && link.lost == 0; ++round) {
+    Output(link, tracker, ".");
+    pollfd wait{ShadowPollFd(link), ShadowPollEvents(link), 0};
+    if (poll(&wait, 1, ShadowTimeout(link)) > 0) ServeShadow(link, wait.revents);
+    PumpShadow(link);
+  }
+  EXPECT_EQ(link.lost, 1);
+  EXPECT_NE(link.pid, stuck);
+  EXPECT_NE(kill(stuck, 0), 0);
 }
 
 TEST_F(ShadowLinkTest, RestartsAreRationedWhenCopiesKeepDying) {
