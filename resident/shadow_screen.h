@@ -31,9 +31,23 @@ struct ShadowScreen {
   bool alternateScreen = false;  // libvterm keeps an alternate screen
 };
 
+// The shadow is never smaller than libvterm 0.1.4 survives (a wide
+// character in one column brings it down) nor larger than it can hold;
+// `rows` and `columns` then differ from the terminal's, whose cells outside
+// its own size nobody reads.
 bool OpenShadow(ShadowScreen& shadow, int rows, int columns);
 void CloseShadow(ShadowScreen& shadow);
 void ResizeShadow(ShadowScreen& shadow, int rows, int columns);
+
+inline constexpr int kMinShadowSize = 2;
+inline constexpr int kMaxShadowRows = 512;
+inline constexpr int kMaxShadowColumns = 1024;
+int ClampShadowRows(int rows);
+int ClampShadowColumns(int columns);
+// Resizes a libvterm 0.1.4 terminal (clamped as above) around its faults:
+// margins outside the new size, and text below the cursor that would push
+// the cursor off the top. For every libvterm fed program output.
+void ResizeVterm(VTerm* vterm, int rows, int columns);
 
 // Output handed over by the tracker (complete units only).
 void ShadowPlain(ShadowScreen& shadow, const char* bytes, std::size_t length);
