@@ -64,6 +64,21 @@ struct Sequence {
   bool copied = false;
 };
 
+void NoteCharacter(OutputTracker& tracker, std::string_view character) {
+  std::size_t length = character.size() < 4 ? character.size() : 4;
+  for (std::size_t k = 0; k < length; ++k) tracker.lastCharacter[k] = character[k];
+  tracker.lastCharacterLength = static_cast<std::uint8_t>(length);
+}
+
+// REP: libvterm 0.1.4 spins when the character to repeat has no width (none
+// printed yet, or a combining one), so the shadow gets the repeats written out.
+std::string Repeated(const OutputTracker& tracker, int count) {
+  std::string out;
+  std::string_view character(tracker.lastCharacter, tracker.lastCharacterLength);
+  for (int k = 0; k < count && !character.empty(); ++k) out += character;
+  return out;
+}
+
 void Pass(Emitter& emit, RunKind kind, const Sequence& sequence) {
   if (sequence.copied) emit.Text(kind, sequence.bytes);
   else emit.Add(kind, sequence.begin, sequence.end);
@@ -290,6 +305,9 @@ void DispatchCsi(OutputTracker& tracker, Emitter& emit, const Sequence& sequence
       case 'K':
         Pass(emit, PlainKind(tracker), sequence);
         return;
+      case 'b':
+        emit.Text(PlainKind(tracker), Repeated(tracker, Param(csi, 0, 1)));
+        return;
       case 'h':
       case 'l':
         for (int p = 0; p < csi.count; ++p)
@@ -357,6 +375,11 @@ void DispatchEscape(OutputTracker& tracker, Emitter& emit, const Sequence& seque
     std::size_t set = kSets.find(bytes[0]);
     if (set != std::string_view::npos) m.charsets[set < 4 ? set : set - 3] = final;
   }
+  // libvterm 0.1.4 takes ESC, intermediates and '[' (or another opener) as
+  // the start of a sequence or string with no bound: the shadow gets only
+  // the forms with one intermediate that terminals know.
+  static constexpr std::string_view kOpeners = "[]PX^_";
+  if (length > 2 || (length == 2 && kOpeners.find(final) != std::string_view::npos)) return;
   Pass(emit, RunKind::kVerbatim, sequence);
 }
 
@@ -405,6 +428,11 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
         std::size_t j = i;
         while (j < length && kPlainByte[static_cast<unsigned char>(buffer[j])]) ++j;
         if (j > i) {
+          for (std::size_t k = j; k > i; --k)
+            if (buffer[k - 1] >= 0x20 && buffer[k - 1] < 0x7F) {
+              NoteCharacter(tracker, std::string_view(buffer + k - 1, 1));
+              break;
+            }
           emit.Add(PlainKind(tracker), i, j);
           i = j;
           break;
@@ -415,7 +443,10 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
           tracker.utf8Remaining = tracker.utf8Total = Utf8Length(c);
           tracker.utf8Lead = c;
           if (tracker.utf8Remaining) tracker.state = ParseState::kUtf8;
-          else emit.Text(PlainKind(tracker), kReplacement);  // a stray byte shows as one replacement
+          else {  // a stray byte shows as one replacement
+            emit.Text(PlainKind(tracker), kReplacement);
+            NoteCharacter(tracker, kReplacement);
+          }
         } else if (c == kEsc) {
           tracker.state = ParseState::kEscape;
         } else {
@@ -434,11 +465,15 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
             tracker.state = ParseState::kGround;
             // A C1 control sent as UTF-8 moves nothing on the terminals that
             // take it; libvterm would make a glyph of width -1 of it.
-            if (!(second && IsC1(tracker.utf8Lead, c))) emit.Add(PlainKind(tracker), tracker.unitStart, i);
+            if (!(second && IsC1(tracker.utf8Lead, c))) {
+              emit.Add(PlainKind(tracker), tracker.unitStart, i);
+              NoteCharacter(tracker, std::string_view(buffer + tracker.unitStart, i - tracker.unitStart));
+            }
           }
         } else {  // a broken character ends here; this byte starts afresh
           tracker.state = ParseState::kGround;
           emit.Text(PlainKind(tracker), kReplacement);
+          NoteCharacter(tracker, kReplacement);
         }
         break;
       }

@@ -60,6 +60,8 @@ struct OutputTracker {
   int utf8Remaining = 0;
   int utf8Total = 0;          // continuation bytes the open character needs
   unsigned char utf8Lead = 0;
+  char lastCharacter[4] = {};  // the last one printed, as UTF-8, for REP
+  std::uint8_t lastCharacterLength = 0;
   std::size_t unitStart = 0;  // offset in the current buffer where the open unit began
   bool unitPassed = false;    // the open unit was too long to hold and has gone out
   int rows = 25;              // screen height, for telling a full-screen DECSTBM

@@ -183,11 +183,16 @@ TEST(OutputTracker, TheShadowGetsOnlyWhatLibvtermSurvives) {
       {"\x1b[" + sixteen + "H", ""},
       {"\x1b[1;2;3;4;5;6;7;8;9;1;2;3;4;5;6;7;8m", "\x1b[1;2;3;4;5;6;7;8;9;1;2;3;4;5;6;7m\x1b[8m"},
       {"\x1b[1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1A", ""},
+      {"x\x1b##[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;4660\x18X", "x1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;4660\x18X"},
+      {"\x1b#[1m\x1b#8\x1b(0", "1m\x1b#8\x1b(0"},
       // A malformed sequence: terminals ignore it, so does the shadow.
       {"a\x1b[1?2hb", "ab"},
       {"a\x1b[??1hb", "ab"},
       // C1 controls sent as UTF-8 are dropped.
-      {"A\xc2\x85\x1b[5b", "A\x1b[5b"},
+      {"A\xc2\x85\x1b[5b", "AAAAAA"},
+      // Repeats are written out: libvterm spins on one with nothing to repeat.
+      {"\x1b[b\x1b[3b", ""},
+      {"ab\r\n\x1b[2b\xe2\x94\x80\x1b[3b\xe2\x82\x1b[b", "ab\r\nbb\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80" + fffd + fffd},
       {"\x1b[4h\xc2\x85" "A\x1b[4l\n", "\x1b[4hA\x1b[4l\n"},
       {"\xc2\x9f\xc2\xa0", "\xc2\xa0"},
       // Each bad piece of UTF-8 is one U+FFFD.
