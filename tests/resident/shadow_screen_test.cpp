@@ -236,7 +236,9 @@ TEST(ShadowScreen, AShrinkKeepsTheCursorAndItsLine) {
     ShadowPosition cursor = ShadowCursor(relayed.shadow);
     EXPECT_EQ(cursor.row, c.row) << c.before.substr(1);
     EXPECT_EQ(cursor.column, 5) << c.before.substr(1);
-    if (c.lineKept) EXPECT_EQ(ShadowCellAt(relayed.shadow, cursor.row, 1).character, U'h') << c.before.substr(1);
+    if (c.lineKept) {
+      EXPECT_EQ(ShadowCellAt(relayed.shadow, cursor.row, 1).character, U'h') << c.before.substr(1);
+    }
     relayed.Write("\n\n\n\x1bM\x1bM\x1b[L\x1b[M\x1b[2;4r\n\n\n");
     FlushShadow(relayed.shadow);
     cursor = ShadowCursor(relayed.shadow);
