@@ -9,6 +9,10 @@ constexpr char kEsc = 0x1B;
 constexpr char kBel = 0x07;
 constexpr char kCan = 0x18;
 constexpr char kSub = 0x1A;
+// U+FFFD: what the shadow gets for each bad piece of UTF-8.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+// libvterm 0.1.4 keeps numbers in an int with no bound: larger ones are cut to this.
+constexpr int kMaxShadowNumber = 9999;
 
 enum class RunKind : std::uint8_t { kNone, kPlain, kVerbatim };
 
@@ -35,11 +39,98 @@ struct Emitter {
     begin = from;
     end = to;
   }
-  void Replace(std::string_view bytes) {
+  // Bytes of the tracker's own, in place of a unit the shadow must not get as it is.
+  void Text(RunKind unitKind, std::string_view bytes) {
     Flush();
-    if (sink.verbatim) sink.verbatim(sink.context, bytes.data(), bytes.size());
+    auto call = unitKind == RunKind::kPlain ? sink.plain : sink.verbatim;
+    if (call && !bytes.empty()) call(sink.context, bytes.data(), bytes.size());
+  }
+  void Replace(std::string_view bytes) { Text(RunKind::kVerbatim, bytes); }
+  // Only the controls of a sequence the shadow does not get: the terminal
+  // carried them out all the same.
+  void Controls(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      char c = buffer[i];
+      if (static_cast<unsigned char>(c) < 0x20 && c != kEsc && c != kCan && c != kSub)
+        Add(RunKind::kVerbatim, i, i + 1);
+    }
   }
 };
+
+// A complete sequence as the shadow is to get it: in place, or a cleaned copy.
+struct Sequence {
+  std::size_t begin = 0, end = 0;  // where it lies in the buffer
+  std::string_view bytes;          // what libvterm is to see
+  bool copied = false;
+};
+
+void NoteCharacter(OutputTracker& tracker, std::string_view character) {
+  std::size_t length = character.size() < 4 ? character.size() : 4;
+  for (std::size_t k = 0; k < length; ++k) tracker.lastCharacter[k] = character[k];
+  tracker.lastCharacterLength = static_cast<std::uint8_t>(length);
+}
+
+// REP: libvterm 0.1.4 spins when the character to repeat has no width (none
+// printed yet, or a combining one), so the shadow gets the repeats written out.
+std::string Repeated(const OutputTracker& tracker, int count) {
+  std::string out;
+  std::string_view character(tracker.lastCharacter, tracker.lastCharacterLength);
+  for (int k = 0; k < count && !character.empty(); ++k) out += character;
+  return out;
+}
+
+void Pass(Emitter& emit, RunKind kind, const Sequence& sequence) {
+  if (sequence.copied) emit.Text(kind, sequence.bytes);
+  else emit.Add(kind, sequence.begin, sequence.end);
+}
+
+// Digit runs standing for more than kMaxShadowNumber become that number;
+// false when there is none (the common case: nothing is copied).
+bool ClampNumbers(std::string_view text, std::string& out) {
+  bool changed = false;
+  std::string result;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] < '0' || text[i] > '9') {
+      result += text[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    std::size_t first = i;
+    while (first + 1 < end && text[first] == '0') ++first;
+    bool large = end - first > 4;
+    changed |= large;
+    if (large) result += std::to_string(kMaxShadowNumber);
+    else result.append(text.substr(i, end - i));
+    i = end;
+  }
+  if (changed) out = std::move(result);
+  return changed;
+}
+
+// The controls of buffer[begin, end) go to the shadow first, then the
+// sequence without them, its numbers clamped.
+Sequence CleanSequence(Emitter& emit, std::size_t begin, std::size_t end, std::string& scratch) {
+  Sequence sequence{begin, end, std::string_view(emit.buffer + begin, end - begin), false};
+  bool controls = false;
+  for (std::size_t i = begin + 1; i < end && !controls; ++i)
+    controls = static_cast<unsigned char>(emit.buffer[i]) < 0x20;
+  if (controls) {
+    emit.Controls(begin + 1, end);
+    scratch.clear();
+    for (std::size_t i = begin; i < end; ++i)
+      if (i == begin || static_cast<unsigned char>(emit.buffer[i]) >= 0x20) scratch += emit.buffer[i];
+    sequence.bytes = scratch;
+    sequence.copied = true;
+  }
+  std::string clamped;
+  if (ClampNumbers(sequence.bytes, clamped)) {
+    scratch = std::move(clamped);
+    sequence.bytes = scratch;
+    sequence.copied = true;
+  }
+  return sequence;
+}
 
 // Text, CR, LF, BS, HT and BEL: they change nothing but the line they are on.
 constexpr std::array<bool, 256> kPlainByte = [] {
@@ -191,31 +282,31 @@ std::string SplitSgr(std::string_view parameters) {
   return out;
 }
 
-void DispatchCsi(OutputTracker& tracker, Emitter& emit, std::size_t begin, std::size_t end) {
+void DispatchCsi(OutputTracker& tracker, Emitter& emit, const Sequence& sequence) {
   // bytes after "ESC [" up to and including the final byte
-  std::string_view parameters(emit.buffer + begin + 2, end - begin - 3);
+  std::string_view parameters = sequence.bytes.substr(2, sequence.bytes.size() - 3);
   int arguments = CountArguments(parameters);
-  if (emit.buffer[end - 1] == 'm' && arguments <= kMaxShadowArguments &&
+  if (sequence.bytes.back() == 'm' && arguments <= kMaxShadowArguments &&
       parameters.find_first_not_of("0123456789;:") == std::string_view::npos) {
-    emit.Add(PlainKind(tracker), begin, end);  // the commonest of all: a colour change
+    Pass(emit, PlainKind(tracker), sequence);  // the commonest of all: a colour change
     return;
   }
-  Csi csi = ParseCsi(emit.buffer + begin + 2, end - begin - 2);
+  Csi csi = ParseCsi(sequence.bytes.data() + 2, sequence.bytes.size() - 2);
   TerminalModes& m = tracker.modes;
   if (arguments > kMaxShadowArguments) {
     if (csi.valid && csi.prefix == 0 && csi.intermediate == 0 && csi.final == 'm')
       emit.Replace(SplitSgr(parameters));
     return;  // the terminal still gets it; the shadow cannot take it
   }
-  if (!csi.valid) {
-    emit.Add(RunKind::kVerbatim, begin, end);
-    return;
-  }
+  if (!csi.valid) return;  // terminals ignore a malformed sequence; libvterm need not see it
   if (csi.prefix == 0 && csi.intermediate == 0) {
     switch (csi.final) {
       case 'm':
       case 'K':
-        emit.Add(PlainKind(tracker), begin, end);
+        Pass(emit, PlainKind(tracker), sequence);
+        return;
+      case 'b':
+        emit.Text(PlainKind(tracker), Repeated(tracker, Param(csi, 0, 1)));
         return;
       case 'h':
       case 'l':
@@ -261,12 +352,12 @@ void DispatchCsi(OutputTracker& tracker, Emitter& emit, std::size_t begin, std::
   } else if (csi.prefix == 0 && csi.intermediate == '!' && csi.final == 'p') {
     SoftReset(tracker);
   }
-  emit.Add(RunKind::kVerbatim, begin, end);
+  Pass(emit, RunKind::kVerbatim, sequence);
 }
 
-void DispatchEscape(OutputTracker& tracker, Emitter& emit, std::size_t begin, std::size_t end) {
-  const char* bytes = emit.buffer + begin + 1;
-  std::size_t length = end - begin - 1;
+void DispatchEscape(OutputTracker& tracker, Emitter& emit, const Sequence& sequence) {
+  const char* bytes = sequence.bytes.data() + 1;
+  std::size_t length = sequence.bytes.size() - 1;
   char final = bytes[length - 1];
   TerminalModes& m = tracker.modes;
   if (length == 1) {
@@ -284,7 +375,12 @@ void DispatchEscape(OutputTracker& tracker, Emitter& emit, std::size_t begin, st
     std::size_t set = kSets.find(bytes[0]);
     if (set != std::string_view::npos) m.charsets[set < 4 ? set : set - 3] = final;
   }
-  emit.Add(RunKind::kVerbatim, begin, end);
+  // libvterm 0.1.4 takes ESC, intermediates and '[' (or another opener) as
+  // the start of a sequence or string with no bound: the shadow gets only
+  // the forms with one intermediate that terminals know.
+  static constexpr std::string_view kOpeners = "[]PX^_";
+  if (length > 2 || (length == 2 && kOpeners.find(final) != std::string_view::npos)) return;
+  Pass(emit, RunKind::kVerbatim, sequence);
 }
 
 int Utf8Length(unsigned char lead) {
@@ -293,6 +389,21 @@ int Utf8Length(unsigned char lead) {
   if (lead >= 0xF0 && lead <= 0xF4) return 3;
   return 0;
 }
+
+// The second byte's range shuts out overlong forms, surrogates and code
+// points past U+10FFFF; the lead alone cannot.
+bool FitsLead(unsigned char lead, unsigned char second) {
+  switch (lead) {
+    case 0xE0: return second >= 0xA0 && second <= 0xBF;
+    case 0xED: return second >= 0x80 && second <= 0x9F;
+    case 0xF0: return second >= 0x90 && second <= 0xBF;
+    case 0xF4: return second >= 0x80 && second <= 0x8F;
+    default: return (second & 0xC0) == 0x80;
+  }
+}
+
+// U+0080..U+009F: libvterm takes them as glyphs of width -1.
+bool IsC1(unsigned char lead, unsigned char second) { return lead == 0xC2 && second < 0xA0; }
 
 }  // namespace
 
@@ -308,6 +419,7 @@ bool AtSafePoint(const OutputTracker& tracker) {
 std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t from,
                         std::size_t length, const OutputSink& sink) {
   Emitter emit{sink, buffer};
+  std::string scratch;  // a cleaned copy of a sequence, while it is handed on
   std::size_t i = from;
   while (i < length) {
     unsigned char c = static_cast<unsigned char>(buffer[i]);
@@ -316,6 +428,11 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
         std::size_t j = i;
         while (j < length && kPlainByte[static_cast<unsigned char>(buffer[j])]) ++j;
         if (j > i) {
+          for (std::size_t k = j; k > i; --k)
+            if (buffer[k - 1] >= 0x20 && buffer[k - 1] < 0x7F) {
+              NoteCharacter(tracker, std::string_view(buffer + k - 1, 1));
+              break;
+            }
           emit.Add(PlainKind(tracker), i, j);
           i = j;
           break;
@@ -323,9 +440,13 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
         tracker.unitStart = i;
         tracker.unitPassed = false;
         if (c >= 0x80) {
-          tracker.utf8Remaining = Utf8Length(c);
+          tracker.utf8Remaining = tracker.utf8Total = Utf8Length(c);
+          tracker.utf8Lead = c;
           if (tracker.utf8Remaining) tracker.state = ParseState::kUtf8;
-          else emit.Add(PlainKind(tracker), i, i + 1);  // a stray byte shows as one replacement
+          else {  // a stray byte shows as one replacement
+            emit.Text(PlainKind(tracker), kReplacement);
+            NoteCharacter(tracker, kReplacement);
+          }
         } else if (c == kEsc) {
           tracker.state = ParseState::kEscape;
         } else {
@@ -336,34 +457,42 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
         ++i;
         break;
       }
-      case ParseState::kUtf8:
-        if ((c & 0xC0) == 0x80) {
+      case ParseState::kUtf8: {
+        bool second = tracker.utf8Remaining == tracker.utf8Total;
+        if (second ? FitsLead(tracker.utf8Lead, c) : (c & 0xC0) == 0x80) {
           ++i;
           if (--tracker.utf8Remaining == 0) {
             tracker.state = ParseState::kGround;
-            emit.Add(PlainKind(tracker), tracker.unitPassed ? from : tracker.unitStart, i);
+            // A C1 control sent as UTF-8 moves nothing on the terminals that
+            // take it; libvterm would make a glyph of width -1 of it.
+            if (!(second && IsC1(tracker.utf8Lead, c))) {
+              emit.Add(PlainKind(tracker), tracker.unitStart, i);
+              NoteCharacter(tracker, std::string_view(buffer + tracker.unitStart, i - tracker.unitStart));
+            }
           }
         } else {  // a broken character ends here; this byte starts afresh
           tracker.state = ParseState::kGround;
-          emit.Add(PlainKind(tracker), tracker.unitPassed ? from : tracker.unitStart, i);
+          emit.Text(PlainKind(tracker), kReplacement);
+          NoteCharacter(tracker, kReplacement);
         }
         break;
+      }
       case ParseState::kEscape:
       case ParseState::kEscapeIntermediate:
       case ParseState::kCsi: {
         bool csi = tracker.state == ParseState::kCsi;
         std::size_t begin = tracker.unitPassed ? from : tracker.unitStart;
         if (c == kEsc) {  // a new sequence cancels the open one
-          emit.Add(RunKind::kVerbatim, begin, i);
+          emit.Controls(begin, i);
           tracker.state = ParseState::kEscape;
           tracker.unitStart = i++;
           tracker.unitPassed = false;
         } else if (c == kCan || c == kSub || c >= 0x80) {
           if (c < 0x80) ++i;
-          emit.Add(RunKind::kVerbatim, begin, i);
+          emit.Controls(begin, i);  // a cut-off sequence: the shadow gets only its controls
           tracker.state = ParseState::kGround;
         } else if (c < 0x20) {
-          ++i;  // a control inside a sequence is carried out in place; it travels with the unit
+          ++i;  // a control inside a sequence is carried out in place; the shadow gets it first
         } else if (tracker.state == ParseState::kEscape && c == '[') {
           tracker.state = ParseState::kCsi;
           ++i;
@@ -382,9 +511,9 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
         } else {
           ++i;
           tracker.state = ParseState::kGround;
-          if (tracker.unitPassed) emit.Add(RunKind::kVerbatim, begin, i);
-          else if (csi) DispatchCsi(tracker, emit, begin, i);
-          else DispatchEscape(tracker, emit, begin, i);
+          if (tracker.unitPassed) emit.Controls(begin, i);
+          else if (csi) DispatchCsi(tracker, emit, CleanSequence(emit, begin, i, scratch));
+          else DispatchEscape(tracker, emit, CleanSequence(emit, begin, i, scratch));
         }
         break;
       }
@@ -423,9 +552,10 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
       break;
   }
   if (tracker.unitPassed || length - tracker.unitStart > kMaxHeldUnit) {
-    // Too long to be a real sequence: let it through as it comes.
+    // Too long to be a real sequence: let it through as it comes, and give
+    // the shadow only its controls.
     if (tracker.state != ParseState::kStringEscape)
-      emit.Add(RunKind::kVerbatim, tracker.unitPassed ? from : tracker.unitStart, length);
+      emit.Controls(tracker.unitPassed ? from : tracker.unitStart, length);
     emit.Flush();
     tracker.unitPassed = true;
     return length;
@@ -433,4 +563,20 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
   std::size_t keep = tracker.unitStart;
   tracker.unitStart = 0;
   return keep;
+}
+
+void ResetFilter(OutputFilter& filter, int rows) {
+  ResetTracker(filter.tracker, rows);
+  filter.held.clear();
+}
+
+void FilterOutput(OutputFilter& filter, std::string_view bytes, std::string& out) {
+  auto append = [](void* context, const char* text, std::size_t length) {
+    static_cast<std::string*>(context)->append(text, length);
+  };
+  OutputSink sink{&out, append, append};
+  std::size_t from = filter.held.size();
+  filter.held.append(bytes);
+  std::size_t ready = TrackOutput(filter.tracker, filter.held.data(), from, filter.held.size(), sink);
+  filter.held.erase(0, ready);
 }

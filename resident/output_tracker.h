@@ -8,6 +8,14 @@
 // CR, LF, BS, HT, BEL, SGR, erase-in-line) that only ever touch the lines
 // they are written on, "verbatim" units that libvterm must see as they are,
 // and rewritten units where libvterm 0.1.4 has a gap.
+//
+// What reaches the sink is also what libvterm 0.1.4 survives: it has no
+// bound on a sequence's arguments, overflows on long numbers, and spins or
+// writes through NULL on a glyph of width -1. So the shadow never gets a
+// cut-off or over-long sequence, a broken or forbidden UTF-8 form (each
+// bad piece becomes U+FFFD), a C1 control sent as UTF-8, a number above
+// 9999 or more than 16 arguments; controls met inside a sequence go to it
+// before the sequence. The terminal still gets every byte as it came.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +58,10 @@ struct OutputSink {
 struct OutputTracker {
   ParseState state = ParseState::kGround;
   int utf8Remaining = 0;
+  int utf8Total = 0;          // continuation bytes the open character needs
+  unsigned char utf8Lead = 0;
+  char lastCharacter[4] = {};  // the last one printed, as UTF-8, for REP
+  std::uint8_t lastCharacterLength = 0;
   std::size_t unitStart = 0;  // offset in the current buffer where the open unit began
   bool unitPassed = false;    // the open unit was too long to hold and has gone out
   int rows = 25;              // screen height, for telling a full-screen DECSTBM
@@ -72,3 +84,14 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
 
 // Outside any sequence, string or character, and not in a synchronized update.
 bool AtSafePoint(const OutputTracker& tracker);
+
+// The output as a libvterm of one's own should be fed it: everything the
+// tracker hands its sink, in order. For terminals made of libvterm that see
+// the same program output as the relay (the tests' terminal).
+struct OutputFilter {
+  OutputTracker tracker;
+  std::string held;  // an incomplete tail, waiting for the rest
+};
+void ResetFilter(OutputFilter& filter, int rows);
+// Appends to `out` what libvterm may take of `bytes`.
+void FilterOutput(OutputFilter& filter, std::string_view bytes, std::string& out);

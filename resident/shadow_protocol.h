@@ -39,8 +39,8 @@ inline constexpr std::size_t kSnapshotCellSize = 1 + 3 * kSnapshotMaxChars + 1 +
 inline constexpr std::size_t kSnapshotHeaderSize = 4 + 2 + 2 + 2 + 2 + kSnapshotPenSize;
 // The copy is never larger than this either way; a terminal larger still
 // is copied at this size from its top left.
-inline constexpr int kMaxCopyRows = 1000;
-inline constexpr int kMaxCopyColumns = 1000;
+inline constexpr int kMaxCopyRows = 512;
+inline constexpr int kMaxCopyColumns = 1024;
 
 void AppendFrame(std::string& out, char type, std::string_view payload);
 

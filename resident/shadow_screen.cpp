@@ -116,10 +116,54 @@ SnapshotPen PenOf(const ShadowScreen& shadow, const VTermScreenCellAttrs& attrs,
   return pen;
 }
 
+void AppendPosition(std::string& out, int row, int column) {
+  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+void AppendCursorTo(std::string& out, VTermPos position) { AppendPosition(out, position.row + 1, position.col + 1); }
+
 }  // namespace
+
+int ClampShadowRows(int rows) { return std::clamp(rows, kMinShadowSize, kMaxShadowRows); }
+int ClampShadowColumns(int columns) { return std::clamp(columns, kMinShadowSize, kMaxShadowColumns); }
+
+void ResizeVterm(VTerm* vterm, int rows, int columns) {
+  rows = ClampShadowRows(rows);
+  columns = ClampShadowColumns(columns);
+  VTermState* state = vterm_obtain_state(vterm);
+  int oldRows = 0, oldColumns = 0;
+  vterm_get_size(vterm, &oldRows, &oldColumns);
+  VTermPos cursor;
+  vterm_state_get_cursorpos(state, &cursor);
+  // Margins left outside the new size make libvterm move memory by a
+  // negative length: they go (DECSTBM and, with left and right margins on,
+  // DECSLRM; a plain CSI s is nothing to libvterm 0.1.4), as terminals
+  // drop them on a resize anyway.
+  std::string before = "\x1b[r\x1b[s";
+  // Shrinking keeps the rows down to the last one written; text below the
+  // cursor would push the cursor off the top (a negative row). The rows
+  // that will not fit below the cursor are cut off first, as terminals do.
+  int keep = std::max(cursor.row + 1, rows);
+  if (keep < oldRows) {
+    AppendPosition(before, keep + 1, 1);
+    before += "\x1b[J";
+  }
+  AppendCursorTo(before, cursor);
+  vterm_input_write(vterm, before.data(), before.size());
+  vterm_set_size(vterm, rows, columns);
+  vterm_state_get_cursorpos(state, &cursor);
+  VTermPos inside{std::clamp(cursor.row, 0, rows - 1), std::clamp(cursor.col, 0, columns - 1)};
+  if (inside.row != cursor.row || inside.col != cursor.col) {
+    std::string after;
+    AppendCursorTo(after, inside);
+    vterm_input_write(vterm, after.data(), after.size());
+  }
+}
 
 bool OpenShadow(ShadowScreen& shadow, int rows, int columns) {
   CloseShadow(shadow);
+  rows = ClampShadowRows(rows);
+  columns = ClampShadowColumns(columns);
   shadow.vterm = vterm_new(rows, columns);
   if (!shadow.vterm) return false;
   shadow.rows = rows;
@@ -140,9 +184,9 @@ void CloseShadow(ShadowScreen& shadow) {
 
 void ResizeShadow(ShadowScreen& shadow, int rows, int columns) {
   FlushShadow(shadow);
-  vterm_set_size(shadow.vterm, rows, columns);
-  shadow.rows = rows;
-  shadow.columns = columns;
+  ResizeVterm(shadow.vterm, rows, columns);
+  shadow.rows = ClampShadowRows(rows);
+  shadow.columns = ClampShadowColumns(columns);
 }
 
 void ShadowPlain(ShadowScreen& shadow, const char* bytes, std::size_t length) {
@@ -186,7 +230,8 @@ void FlushShadow(ShadowScreen& shadow) {
 ShadowPosition ShadowCursor(const ShadowScreen& shadow) {
   VTermPos position;
   vterm_state_get_cursorpos(shadow.state, &position);
-  return ShadowPosition{position.row + 1, position.col + 1};
+  return ShadowPosition{std::clamp(position.row + 1, 1, shadow.rows),
+                        std::clamp(position.col + 1, 1, shadow.columns)};
 }
 
 SnapshotCell ShadowCell(const ShadowScreen& shadow, int row, int column) {

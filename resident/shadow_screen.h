@@ -13,6 +13,7 @@
 #include <string>
 
 #include "resident/output_tracker.h"
+#include "resident/shadow_protocol.h"
 #include "resident/shadow_snapshot.h"
 
 struct VTerm;
@@ -32,9 +33,23 @@ struct ShadowScreen {
   bool alternateScreen = false;  // libvterm keeps an alternate screen
 };
 
+// The shadow is never smaller than libvterm 0.1.4 survives (a wide
+// character in one column brings it down) nor larger than it can hold;
+// `rows` and `columns` then differ from the terminal's, whose cells outside
+// its own size nobody reads.
 bool OpenShadow(ShadowScreen& shadow, int rows, int columns);
 void CloseShadow(ShadowScreen& shadow);
 void ResizeShadow(ShadowScreen& shadow, int rows, int columns);
+
+inline constexpr int kMinShadowSize = 2;
+inline constexpr int kMaxShadowRows = kMaxCopyRows;
+inline constexpr int kMaxShadowColumns = kMaxCopyColumns;
+int ClampShadowRows(int rows);
+int ClampShadowColumns(int columns);
+// Resizes a libvterm 0.1.4 terminal (clamped as above) around its faults:
+// margins outside the new size, and text below the cursor that would push
+// the cursor off the top. For every libvterm fed program output.
+void ResizeVterm(VTerm* vterm, int rows, int columns);
 
 // Output handed over by the tracker (complete units only).
 void ShadowPlain(ShadowScreen& shadow, const char* bytes, std::size_t length);

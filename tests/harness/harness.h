@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resident/output_tracker.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -52,7 +54,7 @@ struct VirtualTerminal {
   bool alternateScreen = false;
   int bells = 0;
   std::string replies;  // what the terminal sent back, not yet taken
-  std::string heldTail; // a UTF-8 character cut off by the end of the last read
+  OutputFilter filter;  // what libvterm 0.1.4 survives, as the relay's shadow gets it
 };
 
 void Feed(VirtualTerminal& terminal, std::string_view bytes);

@@ -21,6 +21,7 @@
 #include <vterm.h>
 
 #include "harness/harness.h"
+#include "resident/shadow_screen.h"
 
 namespace {
 
@@ -188,7 +189,8 @@ void ResizeTerminal(PtyProgram& p, int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  vterm_set_size(p.terminal->vt, rows, columns);
+  ResizeVterm(p.terminal->vt, rows, columns);
+  p.terminal->filter.tracker.rows = rows;
   p.terminal->rows = rows;
   p.terminal->columns = columns;
   ioctl(p.master, TIOCSWINSZ, &size);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "harness/harness.h"
+#include "resident/shadow_screen.h"
 #include "screen/code_page.h"
 
 namespace {
@@ -60,7 +61,10 @@ int PaletteIndex(const VirtualTerminal& t, VTermColor color) {
 }  // namespace
 
 VirtualTerminal::VirtualTerminal(int rowCount, int columnCount) : rows(rowCount), columns(columnCount) {
-  vt = vterm_new(rows, columns);
+  // Programs under test may write anything: libvterm gets it as the relay's
+  // shadow does, at a size it survives.
+  ResetFilter(filter, rows);
+  vt = vterm_new(ClampShadowRows(rows), ClampShadowColumns(columns));
   vterm_set_utf8(vt, 1);
   vterm_output_set_callback(vt, Output, this);
   screen = vterm_obtain_screen(vt);
@@ -71,31 +75,12 @@ VirtualTerminal::VirtualTerminal(int rowCount, int columnCount) : rows(rowCount)
 
 VirtualTerminal::~VirtualTerminal() { vterm_free(vt); }
 
-// Bytes at the end of `bytes` that begin a UTF-8 character and lack the rest.
-static std::size_t IncompleteUtf8Tail(std::string_view bytes) {
-  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-    unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - back]);
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
-}
-
-// A real terminal decodes a character that arrives in two reads; libvterm
-// 0.1.4 shows it as U+FFFD, so the cut-off start waits for the next read.
+// The tracker holds a UTF-8 character cut by a read until the rest comes,
+// as a real terminal decodes it; libvterm 0.1.4 would show U+FFFD.
 void Feed(VirtualTerminal& terminal, std::string_view bytes) {
-  std::string joined;
-  if (!terminal.heldTail.empty()) {
-    joined = terminal.heldTail;
-    joined.append(bytes);
-    terminal.heldTail.clear();
-    bytes = joined;
-  }
-  std::size_t tail = IncompleteUtf8Tail(bytes);
-  terminal.heldTail.assign(bytes.substr(bytes.size() - tail));
-  bytes.remove_suffix(tail);
-  vterm_input_write(terminal.vt, bytes.data(), bytes.size());
+  std::string filtered;
+  FilterOutput(terminal.filter, bytes, filtered);
+  vterm_input_write(terminal.vt, filtered.data(), filtered.size());
   vterm_screen_flush_damage(terminal.screen);
 }
 

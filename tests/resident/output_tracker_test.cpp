@@ -146,6 +146,87 @@ TEST(OutputTracker, AnEndlessSequenceIsNotHeldForever) {
   fed = Feed({endless, "mok"});
   EXPECT_EQ(fed.sent, endless + "mok");
   EXPECT_TRUE(AtSafePoint(fed.tracker));
+  // The shadow gets none of it but the controls met on the way.
+  EXPECT_EQ(fed.shadow.all, "ok");
+  std::string withControls = "\x1b[" + std::string(kMaxHeldUnit, ';') + "\n" + std::string(kMaxHeldUnit, ';');
+  fed = Feed({withControls, "\r", std::string(10, ';') + "\a;;;4660\x18X"});
+  EXPECT_EQ(fed.sent, withControls + "\r" + std::string(10, ';') + "\a;;;4660\x18X");
+  EXPECT_EQ(fed.shadow.all, "\n\r\aX");
+}
+
+// What the shadow gets of output libvterm 0.1.4 would not survive as it
+// is; the terminal always gets every byte as it came.
+TEST(OutputTracker, TheShadowGetsOnlyWhatLibvtermSurvives) {
+  const std::string sixteen(16, ';');
+  const std::string fffd = "\xef\xbf\xbd";
+  struct Case {
+    std::string bytes;
+    std::string shadow;
+  } cases[] = {
+      // Cut-off sequences: dropped, their controls kept.
+      {"x\x1b[" + sixteen + "\x18X\n", "xX\n"},
+      {"x\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;4660\x1aX", "xX"},
+      {"x\x1b[" + sixteen + "\x1b[1mX", "x\x1b[1mX"},
+      {"x\x1b[" + sixteen + "\xc3\xa9", "x\xc3\xa9"},
+      {"\x1b[1\n;2\x18", "\n"},
+      {"\x1b(\x18" "B", "B"},
+      // Controls inside a sequence go first.
+      {"\x1b[2\r;5\nH", "\r\n\x1b[2;5H"},
+      {"\x1b[3\a1m", "\a\x1b[31m"},
+      {"\x1b\n7", "\n\x1b" "7"},
+      // Numbers past 9999 are cut; leading zeros are no number.
+      {"\x1b[99999999999999999999C", "\x1b[9999C"},
+      {"\x1b[4294967297;12345H", "\x1b[9999;9999H"},
+      {"\x1b[000000000012m", "\x1b[000000000012m"},
+      {"\x1b[38:2:123456:1:2m", "\x1b[38:2:9999:1:2m"},
+      // Too many arguments: an SGR is split, anything else dropped.
+      {"\x1b[" + sixteen + "H", ""},
+      {"\x1b[1;2;3;4;5;6;7;8;9;1;2;3;4;5;6;7;8m", "\x1b[1;2;3;4;5;6;7;8;9;1;2;3;4;5;6;7m\x1b[8m"},
+      {"\x1b[1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1:1A", ""},
+      {"x\x1b##[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;4660\x18X", "x1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;4660\x18X"},
+      {"\x1b#[1m\x1b#8\x1b(0", "1m\x1b#8\x1b(0"},
+      // A malformed sequence: terminals ignore it, so does the shadow.
+      {"a\x1b[1?2hb", "ab"},
+      {"a\x1b[??1hb", "ab"},
+      // C1 controls sent as UTF-8 are dropped.
+      {"A\xc2\x85\x1b[5b", "AAAAAA"},
+      // Repeats are written out: libvterm spins on one with nothing to repeat.
+      {"\x1b[b\x1b[3b", ""},
+      {"ab\r\n\x1b[2b\xe2\x94\x80\x1b[3b\xe2\x82\x1b[b", "ab\r\nbb\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80" + fffd + fffd},
+      {"\x1b[4h\xc2\x85" "A\x1b[4l\n", "\x1b[4hA\x1b[4l\n"},
+      {"\xc2\x9f\xc2\xa0", "\xc2\xa0"},
+      // Each bad piece of UTF-8 is one U+FFFD.
+      {"x\xe2\x82\aA", "x" + fffd + "\aA"},
+      {"\xe2\x82\x1b[1m", fffd + "\x1b[1m"},
+      {"\xc0\x80", fffd + fffd},
+      {"\xe0\x80\xaf", fffd + fffd + fffd},
+      {"\xed\xa0\x80", fffd + fffd + fffd},
+      {"\xf4\x90\x80\x80", fffd + fffd + fffd + fffd},
+      {"\xf5\xff\x80", fffd + fffd + fffd},
+      {"\xed\x9f\xbf\xf4\x8f\xbf\xbf\xf0\x90\x80\x80", "\xed\x9f\xbf\xf4\x8f\xbf\xbf\xf0\x90\x80\x80"},
+  };
+  for (const Case& c : cases) {
+    Fed fed = Feed({c.bytes});
+    EXPECT_EQ(fed.shadow.all, c.shadow) << c.bytes;
+    EXPECT_EQ(fed.sent + fed.held, c.bytes);
+    // Cut anywhere, the shadow gets the same.
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      std::string_view view = c.bytes;
+      Fed split = Feed({view.substr(0, cut), view.substr(cut)});
+      EXPECT_EQ(split.shadow.all, c.shadow) << c.bytes << " cut at " << cut;
+      EXPECT_EQ(split.sent + split.held, c.bytes);
+    }
+  }
+}
+
+TEST(OutputTracker, TheFilterIsWhatTheSinkGets) {
+  OutputFilter filter;
+  ResetFilter(filter, 25);
+  std::string out;
+  FilterOutput(filter, "a\x1b]0;title\x07\xe2\x82", out);
+  EXPECT_EQ(out, "a");
+  FilterOutput(filter, "\xac\x1b[" + std::string(20, ';') + "\x18\x1b[?47h", out);
+  EXPECT_EQ(out, "a\xe2\x82\xac\x1b[?1047h");
 }
 
 }  // namespace

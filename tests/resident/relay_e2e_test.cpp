@@ -352,3 +352,71 @@ TEST(RelayStart, WithoutATerminalSaysSoAndEndsWithStatusOne) {
 }
 
 }  // namespace
+
+// Output that brings libvterm 0.1.4 down (or sets it spinning) unless the
+// tracker and the shadow keep it from it. Each is typed into the relay's
+// shell as a command; the session must live on: the shell answers and a
+// pop-up still takes the word at the cursor.
+struct Resize {
+  int rows, columns;
+};
+struct OutputFault {
+  const char* name;
+  std::string command;
+  std::vector<Resize> before;  // terminal sizes gone through before the command
+  std::vector<Resize> after;   // and after it
+};
+
+class RelayOutputFaultTest : public RelayTest, public ::testing::WithParamInterface<OutputFault> {
+ protected:
+  void ResizeTo(const Resize& size) {
+    ResizeTerminal(term.program, size.rows, size.columns);
+    Pump(term, 50);
+  }
+};
+
+TEST_P(RelayOutputFaultTest, TheSessionLivesOn) {
+  const OutputFault& fault = GetParam();
+  StartRelay();
+  for (const Resize& size : fault.before) ResizeTo(size);
+  Type(fault.command);
+  Pump(term, 200);
+  for (const Resize& size : fault.after) ResizeTo(size);
+  ResizeTo({25, 80});
+  Type("clear; echo alive$((40 + 2))");
+  ASSERT_TRUE(WaitForText(term, "alive42")) << ScreenText(term);
+  ASSERT_TRUE(Running(term));
+  Send(term, "happy");
+  ASSERT_TRUE(WaitForText(term, "sh$ happy")) << ScreenText(term);
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "WORD: HAPPY")) << ScreenText(term);
+  Send(term, "\x1b");
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("WORD:") == std::string::npos; }));
+  Send(term, "\x15");
+  Type("exit 0");
+  ASSERT_TRUE(WaitForExit(term));
+  EXPECT_EQ(term.status, 0);
+}
+
+const OutputFault kOutputFaults[] = {
+    {"SixteenSeparatorsCutByCan", R"(printf 'x\033[;;;;;;;;;;;;;;;;\030X\n')", {}, {}},
+    {"ArgumentsOverwritingACallback", R"(printf 'x\033[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;4660\030X\n')", {}, {}},
+    {"SeparatorsCutByEscAndByAHighByte", R"(printf 'x\033[;;;;;;;;;;;;;;;;;;\033[;;;;;;;;;;;;;;;;;;\303\251\n')", {}, {}},
+    {"ASequenceHeldPastItsLimit",
+     R"(printf '\033['; head -c 6000 /dev/zero | tr '\0' ';'; printf '4660\030X\n')", {}, {}},
+    {"RepeatAfterAC1Control", R"(printf 'A\302\205\033[5b\n')", {}, {}},
+    {"InsertModeAndAC1Control", R"(printf '\033[4h\302\205A\033[4l\n')", {}, {}},
+    {"AControlInsideAUtf8Character", R"(printf 'x\342\202\aA\n')", {}, {}},
+    {"BadUtf8Forms", R"(printf '\300\200\355\240\200\364\220\200\200\340\200\257\377\n')", {}, {}},
+    {"AWideCharacterInOneColumn", R"(sleep 0.3; printf '\346\226\207\346\226\207\033[H\n'; sleep 0.3)", {{25, 1}}, {}},
+    {"LongNumbers", R"(printf '\033[99999999999999999999C\033[99999999999;99999999999999H\033[4294967297Ax\n')", {}, {}},
+    {"ShrinkWithTextBelowTheCursor", R"(printf '\033[20;1Htext below\033[5;1H'; sleep 0.3; printf 'after\n')",
+     {}, {{3, 80}}},
+    {"ShrinkWithAScrollRegionOutside", R"(printf '\033[10;20r\033[15;1H'; sleep 0.3; printf 'abc\n\n\n\033M\033M\033[L\033[M\n')",
+     {}, {{5, 80}}},
+    {"ResizeStorm", R"(printf '\033[?1049h\033[5;20r\033[30;1Hxyz\033[?69h\033[3;9s\346\226\207')",
+     {}, {{1, 1}, {3, 2}, {200, 300}, {1, 80}, {40, 1}, {2, 2}, {60, 120}, {1, 1}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, RelayOutputFaultTest, ::testing::ValuesIn(kOutputFaults),
+                         [](const ::testing::TestParamInfo<OutputFault>& param) { return std::string(param.param.name); });

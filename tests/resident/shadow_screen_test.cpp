@@ -192,6 +192,60 @@ TEST(ShadowScreen, CellsBecomePcAttributes) {
   }
 }
 
+TEST(ShadowScreen, KeepsASizeLibvtermSurvives) {
+  struct Case {
+    int rows, columns;
+    int shadowRows, shadowColumns;
+  } cases[] = {
+      {1, 1, 2, 2}, {0, 0, 2, 2}, {25, 1, 25, 2}, {1, 80, 2, 80}, {25, 80, 25, 80},
+      {5000, 70000, kMaxShadowRows, kMaxShadowColumns},
+  };
+  for (const Case& c : cases) {
+    Relayed opened(c.rows, c.columns);
+    EXPECT_EQ(opened.shadow.rows, c.shadowRows);
+    EXPECT_EQ(opened.shadow.columns, c.shadowColumns);
+    Relayed resized(25, 80);
+    ResizeShadow(resized.shadow, c.rows, c.columns);
+    EXPECT_EQ(resized.shadow.rows, c.shadowRows);
+    EXPECT_EQ(resized.shadow.columns, c.shadowColumns);
+    resized.Write("\xe6\x96\x87\xe6\x96\x87x\r\n");  // a wide character in one column
+    FlushShadow(resized.shadow);
+    ShadowPosition cursor = ShadowCursor(resized.shadow);
+    EXPECT_GE(cursor.row, 1);
+    EXPECT_LE(cursor.row, resized.shadow.rows);
+  }
+}
+
+TEST(ShadowScreen, AShrinkKeepsTheCursorAndItsLine) {
+  struct Case {
+    std::string_view before;  // on a 25 x 80 screen, ending with the cursor on "here"
+    int rows;
+    int row;  // where the cursor's line is afterwards
+    bool lineKept = true;  // libvterm's alternate screen loses it; its programs redraw
+  } cases[] = {
+      {"\x1b[20;1Htext below\x1b[5;1Hhere", 3, 3},   // text below the cursor
+      {"\x1b[5;1Hhere", 10, 5},                       // the cursor fits: the top stays
+      {"\x1b[22;1Hhere", 10, 10},                     // it does not: its line is the last
+      {"\x1b[10;20r\x1b[15;1Hhere", 5, 5},            // margins outside the new size
+      {"\x1b[?1049h\x1b[20;1Htext below\x1b[5;1Hhere", 3, 3, false},
+  };
+  for (const Case& c : cases) {
+    Relayed relayed(25, 80);
+    relayed.Write(c.before);
+    ResizeShadow(relayed.shadow, c.rows, 80);
+    ShadowPosition cursor = ShadowCursor(relayed.shadow);
+    EXPECT_EQ(cursor.row, c.row) << c.before.substr(1);
+    EXPECT_EQ(cursor.column, 5) << c.before.substr(1);
+    if (c.lineKept) {
+      EXPECT_EQ(ShadowCellAt(relayed.shadow, cursor.row, 1).character, U'h') << c.before.substr(1);
+    }
+    relayed.Write("\n\n\n\x1bM\x1bM\x1b[L\x1b[M\x1b[2;4r\n\n\n");
+    FlushShadow(relayed.shadow);
+    cursor = ShadowCursor(relayed.shadow);
+    EXPECT_LE(cursor.row, c.rows);
+  }
+}
+
 TEST(PopupConsole, PresenterBytesMoveToTheGridsPlace) {
   EXPECT_EQ(ShiftPositions("\x1b[?2026h\x1b[4;1H\x1b[0;97;44m┌A\x1b[H\x1b[?25l", 20, 5),
             "\x1b[?2026h\x1b[24;6H\x1b[0;97;44m┌A\x1b[21;6H\x1b[?25l");
