@@ -1,6 +1,6 @@
 // Changes the files cannot take are refused before anything is written;
-// changes whose writes fail stop at the first failure; a first word starts
-// a database from nothing; one editor at a time.
+// changes whose writes fail take back what they wrote; a first word starts
+// a database from nothing; one editor at a time, and no lock for a reader.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -251,6 +251,43 @@ TEST_F(Editor, AChangeGoesAheadWhenItsLogLineCannotBeWritten) {
   Show("HELLO");
   EXPECT_TRUE(state.found);
   EXPECT_TRUE(CheckDatabase(dir.path).empty());
+}
+
+// The files as a user who may only read them opens them.
+void OpenReadOnly(Database& database, const TempDir& dir) {
+  for (auto [file, name] : {std::pair{&database.entryFile, "SYNORAMA.DAT"}, std::pair{&database.wordIndex, "SYNORAMA.NDX"},
+                            std::pair{&database.sortOrder, "SYNORAMA.SRT"}}) {
+    CloseFile(*file);
+    file->fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file->fd, 0);
+    file->readOnly = true;
+  }
+}
+
+TEST_F(Editor, AReaderTakesNoLockAndItsChangesWriteNothing) {
+  Build(kFixture);
+  OpenReadOnly(database, dir);
+  EXPECT_FALSE(DatabaseWritable(database));
+  EXPECT_TRUE(LockDatabase(database)) << "it may browse";
+  Database owner;
+  OpenDatabase(owner, dir.path);
+  EXPECT_TRUE(DatabaseWritable(owner));
+  EXPECT_TRUE(LockDatabase(owner)) << "the reader does not keep the owner out";
+
+  Show("HAPPY");
+  Files before = Read();
+  EXPECT_EQ(AddSynonym("GLAD"), UpdateResult::WriteFailed);
+  EXPECT_EQ(AddNewWord("HELLO"), UpdateResult::WriteFailed);
+  EXPECT_EQ(Head(), "HAPPY");
+  EXPECT_EQ(DeleteSynonym(), UpdateResult::WriteFailed);
+  std::swap(state.list[1], state.list[2]);
+  EXPECT_EQ(StoreSynonymOrder(), UpdateResult::WriteFailed);
+  EXPECT_EQ(Synonyms(), (std::vector<std::string>{"JOYFUL", "SAD"}));
+  EXPECT_EQ(DeleteEntry(), UpdateResult::WriteFailed);
+  Files after = Read();
+  EXPECT_EQ(after.entryFile, before.entryFile);
+  EXPECT_EQ(after.wordIndex, before.wordIndex);
+  EXPECT_EQ(after.sortOrder, before.sortOrder);
 }
 
 TEST_F(Editor, OneEditorAtATime) {
