@@ -163,8 +163,9 @@ UpdateResult RewriteLinks(Database& database, LookupState& state, const std::vec
   const WordNumber head = state.list[0].wordNumber;
   const int wordLength = state.loaded.wordLength;
   const auto entryLength = static_cast<std::uint8_t>(wordLength + 2 * listed);
+  const std::vector<std::uint8_t> bytes = EncodeEntry({}, links);
   Undo undo = BeginChange(database);
-  Keep(undo, database.entryFile, state.loaded.dataPosition + wordLength, links.size() * kSortRecordSize);
+  Keep(undo, database.entryFile, state.loaded.dataPosition + wordLength, bytes.size());
   Keep(undo, database.wordIndex, EntryLengthPosition(head), 1);
   if (!DatabaseWritable(database) || !WriteLinks(database, state.loaded, links) ||
       !WriteEntryLength(database, head, entryLength)) {
@@ -175,7 +176,6 @@ UpdateResult RewriteLinks(Database& database, LookupState& state, const std::vec
     if (selectedSynonym > state.synonymCount) selectedSynonym = state.synonymCount > 0 ? state.synonymCount : 1;
     return UpdateResult::WriteFailed;
   }
-  std::vector<std::uint8_t> bytes = EncodeEntry({}, links);
   std::copy(bytes.begin(), bytes.end(), state.entry.begin() + wordLength);
   state.loaded.entryLength = entryLength;
   return Logged(logged);
@@ -216,7 +216,8 @@ UpdateResult AddNewWord(Database& database, LookupState& state, std::string_view
   if (!found) {
     Undo undo = BeginChange(database);
     IndexRecord record{0, static_cast<std::uint8_t>(word.size()), static_cast<std::uint8_t>(word.size())};
-    const bool written = DatabaseWritable(database) && (!fresh || WriteReservedRecords(database, undo, state.sortCount)) &&
+    const bool written = DatabaseWritable(database) &&
+                         (!fresh || WriteReservedRecords(database, undo, state.sortCount)) &&
                          AppendEntry(database, EncodeEntry(word, {}), record.dataPosition) &&
                          PutIndexRecord(database, undo, state.sortCount + 1, record) &&
                          PutSortRecord(database, undo, state.sortCount, position, state.sortCount + 1);

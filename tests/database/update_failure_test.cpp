@@ -124,7 +124,8 @@ const Change kChanges[] = {
        r.selected = 1;
        return DeleteSynonym(r.database, r.state, r.dir.path, r.selected);
      }},
-    {"delete a word", kSmall, nullptr, "GLAD", [](ChangeRun& r) { return DeleteEntry(r.database, r.state, r.dir.path); }},
+    {"delete a word", kSmall, nullptr, "GLAD",
+     [](ChangeRun& r) { return DeleteEntry(r.database, r.state, r.dir.path); }},
     {"reorder the synonyms", kSmall, nullptr, "HAPPY",
      [](ChangeRun& r) {
        std::reverse(r.state.list.begin() + 1, r.state.list.begin() + 1 + r.state.synonymCount);

@@ -255,7 +255,8 @@ TEST_F(Editor, AChangeGoesAheadWhenItsLogLineCannotBeWritten) {
 
 // The files as a user who may only read them opens them.
 void OpenReadOnly(Database& database, const TempDir& dir) {
-  for (auto [file, name] : {std::pair{&database.entryFile, "SYNORAMA.DAT"}, std::pair{&database.wordIndex, "SYNORAMA.NDX"},
+  for (auto [file, name] : {std::pair{&database.entryFile, "SYNORAMA.DAT"},
+                            std::pair{&database.wordIndex, "SYNORAMA.NDX"},
                             std::pair{&database.sortOrder, "SYNORAMA.SRT"}}) {
     CloseFile(*file);
     file->fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
