@@ -12,8 +12,11 @@ bool WriteLogLine(std::string_view dataDirectory, std::string_view text) {
   line += "\r\n";
   std::uint64_t length = FileLength(log);
   if (length + line.size() > UINT32_MAX) return false;  // past what a file position here can address
-  // One write, so the line is in the file whole or not at all.
-  return WriteAt(log, static_cast<std::uint32_t>(length + 1), line.data(), line.size());
+  // The line is in the file whole or not at all: what a full disk let
+  // through is cut off again, so the next line starts a line.
+  if (WriteAt(log, static_cast<std::uint32_t>(length + 1), line.data(), line.size())) return true;
+  SetFileLength(log, length);
+  return false;
 }
 
 std::string PaddedNumber(int number) {

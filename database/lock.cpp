@@ -6,9 +6,17 @@
 
 #include "database/update.h"
 
+bool DatabaseWritable(const Database& database) {
+  for (const DbFile* file : {&database.entryFile, &database.wordIndex, &database.sortOrder})
+    if (!IsOpen(*file) || file->readOnly) return false;
+  return true;
+}
+
 bool LockDatabase(Database& database) {
+  // Anyone who may read the files could take the lock; only a user who can
+  // change them needs it, and one who cannot must not keep the owner out.
+  if (!DatabaseWritable(database)) return true;
   DbFile& file = database.sortOrder;
-  if (!IsOpen(file)) return false;
   while (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     file.lastError = errno;

@@ -2,11 +2,13 @@
 // and is first logged as one line of the ChangeLog (SYNORAMA.MOD), so the
 // log names every change that was attempted.
 //
-// The writes of a change come in an order that a kill at any point leaves
-// mendable: an entry is appended whole before an IndexRecord points at it,
-// and a new word's SortOrder record is inserted only after its IndexRecord
-// is written. A kill inside InsertSortRecord can leave the SortOrder file
-// with a record twice; `synodb repair` mends that.
+// A write that fails (a full disk) takes the whole change back: the files
+// are left as they were, and the result says WriteFailed. The writes come
+// in an order that a kill at any point leaves mendable as well: an entry is
+// appended whole before an IndexRecord points at it, and a new word's
+// SortOrder record is inserted only after its IndexRecord is written. A
+// kill inside InsertSortRecord can leave the SortOrder file with a record
+// twice; `synodb repair` mends that.
 //
 // The operations take the open database, the lookup state whose head word
 // (slot 0) and list they work on, and the data directory that holds the
@@ -22,7 +24,8 @@
 enum class UpdateResult {
   Done,          // the change is in the files and in the ChangeLog (or there was nothing to change)
   LogFailed,     // the change is in the files, but its ChangeLog line could not be written
-  WriteFailed,   // a database write failed and the change stopped there; the head was reloaded
+  WriteFailed,   // a database write failed, or the database is not writable: nothing of the
+                 // change is in the files (but its log line); the head was reloaded
   EntryFull,     // refused, nothing written: an entry would pass 255 bytes
   DatabaseFull,  // refused, nothing written: the EntryFile would pass 16,777,215 bytes, or SortCount is at 32,766
   NotAllowed,    // refused, nothing written: no head word, a reserved or deleted head, a selection
@@ -54,6 +57,12 @@ std::string PaddedNumber(int number);
 // True on the four reserved records: SortPositions 1, 2, SortCount - 1, SortCount.
 bool IsReservedPosition(const LookupState& state, SortPosition position);
 
+// True when all three files are open for writing; every change refuses a
+// database that is not (WriteFailed, nothing written but the log line).
+bool DatabaseWritable(const Database& database);
 // Takes the editor's exclusive lock on the open SortOrder file, held until
-// the file is closed. False when another editor holds it. Lookups take no lock.
+// the file is closed. False when another editor holds it. Lookups take no
+// lock, and neither does a database that is not writable: its editor can
+// only browse, and a user who may merely read the files cannot keep their
+// owner out.
 bool LockDatabase(Database& database);

@@ -3,9 +3,14 @@
 #include "database/bytes.h"
 #include "database/database.h"
 #include "database/files.h"
+#include "database/update.h"
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 
@@ -66,6 +71,70 @@ TEST(Files, DirectoryWhereAFileShouldBeReadsAsNothing) {
   EXPECT_EQ(ReadAt(file, 1, target, 2), 0u);
   EXPECT_FALSE(WriteAt(file, 1, target, 2));
   EXPECT_NE(file.lastError, 0);
+}
+
+// What else may stand under one of our names: each is refused at once, with
+// no wait on a FIFO and no endless read from a device, and the programs go
+// on as with a file they cannot open.
+TEST(Files, OnlyARegularFileIsOpened) {
+  struct {
+    const char* name;
+    int (*make)(const char* path);
+    int error;
+  } cases[] = {
+      {"directory", [](const char* path) { return ::mkdir(path, 0700); }, EISDIR},
+      {"link to a directory", [](const char* path) { return ::symlink("/", path); }, EISDIR},
+      {"FIFO", [](const char* path) { return ::mkfifo(path, 0600); }, EINVAL},
+      {"link to /dev/zero", [](const char* path) { return ::symlink("/dev/zero", path); }, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const char* name : {"SYNORAMA.DAT", "SYNORAMA.NDX", "SYNORAMA.SRT", "SYNORAMA.CFG", "SYNORAMA.MOD"})
+      ASSERT_EQ(c.make((dir / name).c_str()), 0);
+    const std::string path = dir / "SYNORAMA.DAT";
+    for (int flags : {O_RDONLY, O_WRONLY, O_RDWR | O_CREAT}) {
+      errno = 0;
+      EXPECT_EQ(OpenRegularFile(path, flags, 0666), -1) << flags;
+      EXPECT_EQ(errno, c.error) << flags;
+    }
+    DbFile file;
+    EXPECT_FALSE(OpenFile(file, path));
+    EXPECT_EQ(file.lastError, c.error);
+    EXPECT_FALSE(IsOpen(file));
+
+    ConfigRecord config = ReadConfig(dir.path);
+    EXPECT_EQ(config.titleColors.foreground, 0);
+    EXPECT_EQ(config.monoColors.foreground, 7);
+    Database database;
+    OpenDatabase(database, dir.path);
+    LookupState state;
+    state.sortCount = ReadSortCount(database);
+    EXPECT_EQ(state.sortCount, 0);
+    FindWord(database, state, "HAPPY");
+    EXPECT_FALSE(state.hasWord);
+    EXPECT_FALSE(LockDatabase(database) && DatabaseWritable(database));
+    EXPECT_FALSE(WriteLogLine(dir.path, "HAPPY (*) [0]"));
+  }
+}
+
+TEST(Files, ARegularFileOpensBlocking) {
+  TempDir dir;
+  const std::string path = dir / "SYNORAMA.DAT";
+  int fd = OpenRegularFile(path, O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  ::close(fd);
+}
+
+TEST(Files, AFailedLogLineIsCutOffWhole) {
+  TempDir dir;
+  ASSERT_TRUE(WriteLogLine(dir.path, "HAPPY (*) [0]"));
+  writeFaults = WriteFaults{0, 1, false};
+  EXPECT_FALSE(WriteLogLine(dir.path, "GLAD (*) [0]"));
+  writeFaults = WriteFaults{};
+  EXPECT_EQ(ReadFileText(dir / "SYNORAMA.MOD"), "HAPPY (*) [0]\r\n");
 }
 
 TEST(Files, MissingParentDirectoryFailsQuietly) {

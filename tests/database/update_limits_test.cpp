@@ -1,6 +1,6 @@
 // Changes the files cannot take are refused before anything is written;
-// changes whose writes fail stop at the first failure; a first word starts
-// a database from nothing; one editor at a time.
+// changes whose writes fail take back what they wrote; a first word starts
+// a database from nothing; one editor at a time, and no lock for a reader.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -174,7 +174,7 @@ TEST_F(Editor, AFailedEntryWriteStopsTheAddBeforeAnyRecord) {
   EXPECT_EQ(state.sortCount, 13);
 }
 
-TEST_F(Editor, AFailedIndexWriteLeavesOnlyDeadSpace) {
+TEST_F(Editor, AFailedIndexWriteTakesBackTheEntriesAppendedBeforeIt) {
   Build(kFixture);
   Show("HAPPY");
   Files before = Read();
@@ -182,35 +182,33 @@ TEST_F(Editor, AFailedIndexWriteLeavesOnlyDeadSpace) {
   EXPECT_EQ(AddNewWord("HELLO"), UpdateResult::WriteFailed);
   EXPECT_EQ(AddSynonym("GLAD"), UpdateResult::WriteFailed);
   Files after = Read();
-  EXPECT_EQ(after.entryFile, before.entryFile + Entry("HELLO", {}) + Entry("HAPPY", {6, 8, 4}));
+  EXPECT_EQ(after.entryFile, before.entryFile) << "no dead space is left behind either";
   EXPECT_EQ(after.wordIndex, before.wordIndex);
   EXPECT_EQ(after.sortOrder, before.sortOrder);
   EXPECT_EQ(Synonyms(), (std::vector<std::string>{"JOYFUL", "SAD"}));
   EXPECT_TRUE(CheckDatabase(dir.path).empty());
 }
 
-TEST_F(Editor, AFailedSortOrderWriteLeavesWhatRepairMends) {
+TEST_F(Editor, AFailedSortOrderWriteTakesBackTheNewWordsRecords) {
   Build(kFixture);
   Show("HAPPY");
   Files before = Read();
   RefuseWrites(database.sortOrder, dir / "SYNORAMA.SRT");
   EXPECT_EQ(AddNewWord("HELLO"), UpdateResult::WriteFailed);
-  EXPECT_EQ(Read().sortOrder, before.sortOrder);
+  EXPECT_EQ(AddSynonym("ZEST"), UpdateResult::WriteFailed);
+  Files after = Read();
+  EXPECT_EQ(after.entryFile, before.entryFile);
+  EXPECT_EQ(after.wordIndex, before.wordIndex) << "the IndexRecords written before are cut off again";
+  EXPECT_EQ(after.sortOrder, before.sortOrder);
   EXPECT_EQ(state.sortCount, 13);
   EXPECT_EQ(Head(), "HAPPY");
-  auto problems = CheckDatabase(dir.path);
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], "WordIndex holds 70 bytes, SortCount 13 needs 65");
+  EXPECT_EQ(Synonyms(), (std::vector<std::string>{"JOYFUL", "SAD"}));
+  EXPECT_TRUE(CheckDatabase(dir.path).empty());
 
   std::vector<std::string> report;
   CloseDatabase(database);
   ASSERT_TRUE(RepairDatabase(dir.path, report));
-  EXPECT_EQ(report, (std::vector<std::string>{"placed word 14 \"HELLO\" at SortPosition 6",
-                                              "SortOrder file: SortCount 13 -> 14, 9 records rewritten"}));
-  EXPECT_TRUE(CheckDatabase(dir.path).empty());
-  Open();
-  Show("HELLO");
-  EXPECT_TRUE(state.found) << "its entry and IndexRecord were whole";
+  EXPECT_EQ(report, std::vector<std::string>{"nothing to repair"});
 }
 
 TEST_F(Editor, AFailedInPlaceWriteReloadsTheListFromTheFiles) {
@@ -253,6 +251,44 @@ TEST_F(Editor, AChangeGoesAheadWhenItsLogLineCannotBeWritten) {
   Show("HELLO");
   EXPECT_TRUE(state.found);
   EXPECT_TRUE(CheckDatabase(dir.path).empty());
+}
+
+// The files as a user who may only read them opens them.
+void OpenReadOnly(Database& database, const TempDir& dir) {
+  for (auto [file, name] : {std::pair{&database.entryFile, "SYNORAMA.DAT"},
+                            std::pair{&database.wordIndex, "SYNORAMA.NDX"},
+                            std::pair{&database.sortOrder, "SYNORAMA.SRT"}}) {
+    CloseFile(*file);
+    file->fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file->fd, 0);
+    file->readOnly = true;
+  }
+}
+
+TEST_F(Editor, AReaderTakesNoLockAndItsChangesWriteNothing) {
+  Build(kFixture);
+  OpenReadOnly(database, dir);
+  EXPECT_FALSE(DatabaseWritable(database));
+  EXPECT_TRUE(LockDatabase(database)) << "it may browse";
+  Database owner;
+  OpenDatabase(owner, dir.path);
+  EXPECT_TRUE(DatabaseWritable(owner));
+  EXPECT_TRUE(LockDatabase(owner)) << "the reader does not keep the owner out";
+
+  Show("HAPPY");
+  Files before = Read();
+  EXPECT_EQ(AddSynonym("GLAD"), UpdateResult::WriteFailed);
+  EXPECT_EQ(AddNewWord("HELLO"), UpdateResult::WriteFailed);
+  EXPECT_EQ(Head(), "HAPPY");
+  EXPECT_EQ(DeleteSynonym(), UpdateResult::WriteFailed);
+  std::swap(state.list[1], state.list[2]);
+  EXPECT_EQ(StoreSynonymOrder(), UpdateResult::WriteFailed);
+  EXPECT_EQ(Synonyms(), (std::vector<std::string>{"JOYFUL", "SAD"}));
+  EXPECT_EQ(DeleteEntry(), UpdateResult::WriteFailed);
+  Files after = Read();
+  EXPECT_EQ(after.entryFile, before.entryFile);
+  EXPECT_EQ(after.wordIndex, before.wordIndex);
+  EXPECT_EQ(after.sortOrder, before.sortOrder);
 }
 
 TEST_F(Editor, OneEditorAtATime) {

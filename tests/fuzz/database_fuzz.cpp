@@ -1,14 +1,21 @@
 // Any bytes in the three database files, the configuration file and the
-// search word: every lookup, the command-line lookup and the tool's passes
-// must end without a crash, a hang or a read outside a buffer.
+// search word: every lookup, the command-line lookup, the editor's changes
+// and the tool's passes must end without a crash, a hang or a read outside
+// a buffer. A change that fails, with a write failed on purpose where the
+// input says, must leave the three files as they were.
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "database/database.h"
+#include "database/update.h"
 #include "lexicord/startup.h"
 #include "tools/synodb/synodb.h"
 
@@ -41,6 +48,53 @@ void WriteParts(const std::uint8_t* data, std::size_t size, std::string& search)
     at += length;
   }
   search.assign(reinterpret_cast<const char*>(data + at), size - at);
+  // The changes' log lines would pile up from run to run.
+  std::remove((Directory() + "SYNORAMA.MOD").c_str());
+}
+
+std::array<std::vector<std::uint8_t>, 3> DatabaseFiles(const std::string& directory) {
+  std::array<std::vector<std::uint8_t>, 3> files;
+  const char* extensions[] = {".DAT", ".NDX", ".SRT"};
+  for (int i = 0; i < 3; ++i) {
+    int error = 0;
+    ReadWholeFile(DatabaseFileName(directory, extensions[i]), 1u << 26, files[i], error);
+  }
+  return files;
+}
+
+// Each of the five changes once, on the word and its own head, the one
+// write numbered `failAt` failing (and, when it is even, every later write
+// that lengthens a file, as on a full disk).
+void RunChanges(const std::string& directory, const std::string& word, long failAt) {
+  Database database;
+  OpenDatabase(database, directory);
+  LookupState state;
+  state.program = Program::Lexicord;
+  state.sortCount = ReadSortCount(database);
+  int selected = 1;
+  FindWord(database, state, word);
+  LoadSynonyms(database, state);
+  for (int change = 0; change < 5; ++change) {
+    const auto before = DatabaseFiles(directory);
+    writeFaults = WriteFaults{0, failAt, failAt % 2 == 0};
+    UpdateResult result = UpdateResult::Done;
+    switch (change) {
+      case 0: result = AddSynonym(database, state, directory, word, selected); break;
+      case 1: result = AddNewWord(database, state, directory, word, selected); break;
+      case 2:
+        selected = 1 + static_cast<int>(failAt % std::max(1, state.synonymCount));
+        result = DeleteSynonym(database, state, directory, selected);
+        break;
+      case 3:
+        std::reverse(state.list.begin() + 1, state.list.begin() + 1 + state.synonymCount);
+        result = StoreSynonymOrder(database, state);
+        break;
+      default: result = DeleteEntry(database, state, directory); break;
+    }
+    writeFaults = WriteFaults{};
+    if (result != UpdateResult::Done && result != UpdateResult::LogFailed && DatabaseFiles(directory) != before)
+      std::abort();  // a refused or failed change left part of itself behind
+  }
 }
 
 }  // namespace
@@ -72,7 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StartUp(lexicord, search.empty() ? std::string("A") : search, directory);
   if (!lexicord.tailHasSlash) CommandLineLookup(lexicord);
 
+  std::vector<std::string> problems;
+  std::string text, error;
+  CheckDatabase(directory, problems, error);
+  DumpDatabase(directory, text, error);
+
+  RunChanges(directory, ToUpper(search), static_cast<long>(size % 9));
   CheckDatabase(directory);
+  std::vector<std::string> report;
+  RepairDatabase(directory, report);
   DumpDatabase(directory);
   return 0;
 }

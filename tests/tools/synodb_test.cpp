@@ -1,10 +1,16 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "database/bytes.h"
 #include "database/writer.h"
+#include "support/run_program.h"
 #include "support/thesaurus_fixture.h"
 #include "tools/synodb/synodb.h"
 
@@ -134,6 +140,58 @@ TEST(Check, DeletedWordsMayBreakTheOrder) {
   MarkDeleted(dir, 4);  // TREE becomes TRE-, which sorts before TREAT
   EXPECT_EQ(CheckDatabase(dir.path), std::vector<std::string>{});
   EXPECT_EQ(DumpDatabase(dir.path), "TREAT:\nTREES:\n");
+}
+
+// A directory, a FIFO or a device under a database file's name, or given
+// as the thesaurus: the tool names it in one line on standard error and
+// fails, without waiting on the FIFO or reading the device forever.
+TEST(Synodb, AFileItCannotReadIsNamedInOneLine) {
+  struct {
+    const char* name;
+    int (*make)(const char* path);
+    const char* reason;
+  } kinds[] = {
+      {"directory", [](const char* path) { return ::mkdir(path, 0700); }, "a directory, not a file"},
+      {"FIFO", [](const char* path) { return ::mkfifo(path, 0600); }, "not a regular file"},
+      {"link to /dev/zero", [](const char* path) { return ::symlink("/dev/zero", path); }, "not a regular file"},
+  };
+  const std::string synodb = ProgramDirectoryOfBuild() + "synodb";
+  for (const auto& kind : kinds) {
+    for (const char* extension : {".DAT", ".NDX", ".SRT"}) {
+      for (const char* command : {"check", "dump", "repair"}) {
+        SCOPED_TRACE(std::string(kind.name) + " as " + extension + ", synodb " + command);
+        TempDir dir;
+        ASSERT_EQ(Build(dir, "happy: glad\n"), "");
+        const std::string path = dir / (std::string("SYNORAMA") + extension);
+        std::filesystem::remove(path);
+        ASSERT_EQ(kind.make(path.c_str()), 0);
+        ProgramRun run = RunProgram(synodb, {command, dir.path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        const std::string opening = std::string(command) == "repair" ? "synodb: cannot open " : "synodb: ";
+        EXPECT_EQ(run.err, opening + path + ": " + kind.reason + "\n");
+      }
+    }
+    TempDir dir;
+    const std::string text = dir / "thesaurus.txt";
+    ASSERT_EQ(kind.make(text.c_str()), 0);
+    ProgramRun run = RunProgram(synodb, {"build", text, dir / "db"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "synodb: cannot read " + text + ": " + kind.reason + "\n");
+  }
+}
+
+TEST(Check, AMissingFileIsOneLine) {
+  TempDir dir;
+  ASSERT_EQ(Build(dir, "happy: glad\n"), "");
+  std::filesystem::remove(dir / "SYNORAMA.NDX");
+  std::vector<std::string> problems;
+  std::string error;
+  EXPECT_FALSE(CheckDatabase(dir.path, problems, error));
+  EXPECT_EQ(error, dir / "SYNORAMA.NDX" + ": " + std::strerror(ENOENT));
+  std::string text;
+  EXPECT_FALSE(DumpDatabase(dir.path, text, error));
+  EXPECT_EQ(text, "");
 }
 
 }  // namespace

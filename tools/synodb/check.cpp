@@ -12,8 +12,15 @@ std::string Shown(std::string_view word) { return "\"" + Cp437ToUtf8(word) + "\"
 
 std::vector<std::string> CheckDatabase(const std::string& directory) {
   std::vector<std::string> problems;
+  std::string error;
+  if (!CheckDatabase(directory, problems, error)) return {error};
+  return problems;
+}
+
+bool CheckDatabase(const std::string& directory, std::vector<std::string>& problems, std::string& error) {
+  problems.clear();
   DatabaseImage image;
-  if (!ReadImage(directory, image)) return {"cannot read the database files in " + directory};
+  if (!ReadImage(directory, image, error)) return false;
   const int n = image.sortCount;
   auto say = [&](std::string line) { problems.push_back(std::move(line)); };
 
@@ -84,5 +91,5 @@ std::vector<std::string> CheckDatabase(const std::string& directory) {
     previous = text;
     previousPosition = p;
   }
-  return problems;
+  return true;
 }

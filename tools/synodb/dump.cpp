@@ -3,9 +3,15 @@
 #include "tools/synodb/synodb.h"
 
 std::string DumpDatabase(const std::string& directory) {
+  std::string text, error;
+  DumpDatabase(directory, text, error);
+  return text;
+}
+
+bool DumpDatabase(const std::string& directory, std::string& out, std::string& error) {
+  out.clear();
   DatabaseImage image;
-  std::string out;
-  if (!ReadImage(directory, image)) return out;
+  if (!ReadImage(directory, image, error)) return false;
   auto liveWord = [&](WordNumber w, std::string_view& text, std::string_view& entry) {
     auto found = EntryOf(image, w);
     if (!found) return false;
@@ -30,5 +36,5 @@ std::string DumpDatabase(const std::string& directory) {
     }
     out += '\n';
   }
-  return out;
+  return true;
 }

@@ -1,28 +1,35 @@
 #include "tools/synodb/image.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "database/bytes.h"
 #include "database/database.h"
 
-namespace {
-
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+bool ReadImage(const std::string& directory, DatabaseImage& image, std::string& error) {
+  // Past these lengths no record can be addressed; they bound what is read.
+  const struct {
+    const char* extension;
+    std::vector<std::uint8_t>& bytes;
+    std::uint64_t limit;
+  } files[] = {
+      {".DAT", image.entryFile, std::uint64_t{kMaxEntryFileSize} + kMaxEntryLength},
+      {".NDX", image.wordIndex, std::uint64_t{kIndexRecordSize} * (kMaxSortCount + 2)},
+      {".SRT", image.sortOrder, std::uint64_t{kSortRecordSize} * (kMaxSortCount + 2) + 1},
+  };
+  image.sortCount = 0;
+  for (const auto& file : files) {
+    std::string path = DatabaseFileName(directory, file.extension);
+    int failure = 0;
+    if (!ReadWholeFile(path, file.limit, file.bytes, failure)) {
+      error = path + ": " + FileErrorText(failure);
+      return false;
+    }
+  }
+  image.sortCount = static_cast<int>(image.sortOrder.size() / kSortRecordSize);
   return true;
 }
 
-}  // namespace
-
 bool ReadImage(const std::string& directory, DatabaseImage& image) {
-  bool ok = ReadWholeFile(DatabaseFileName(directory, ".DAT"), image.entryFile) &&
-            ReadWholeFile(DatabaseFileName(directory, ".NDX"), image.wordIndex) &&
-            ReadWholeFile(DatabaseFileName(directory, ".SRT"), image.sortOrder);
-  image.sortCount = static_cast<int>(image.sortOrder.size() / kSortRecordSize);
-  return ok;
+  std::string error;
+  return ReadImage(directory, image, error);
 }
 
 std::optional<WordNumber> SortRecordAt(const DatabaseImage& image, SortPosition position) {

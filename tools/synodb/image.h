@@ -15,6 +15,10 @@ struct DatabaseImage {
   int sortCount = 0;
 };
 
+// False, with `error` naming the file and what is wrong with it, when a
+// file is missing, is not a regular file, or is longer than one of the
+// database's files can be.
+bool ReadImage(const std::string& directory, DatabaseImage& image, std::string& error);
 bool ReadImage(const std::string& directory, DatabaseImage& image);
 
 // The WordNumber at a SortPosition, if it lies in 1..SortCount.

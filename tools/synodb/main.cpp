@@ -1,14 +1,15 @@
 // synodb: builds, checks and dumps a synonym database, and writes its
 // configuration file. The programs themselves never create either.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "database/files.h"
 #include "database/records.h"
 #include "screen/code_page.h"
 #include "tools/synodb/synodb.h"
@@ -91,15 +92,27 @@ int Config(int argc, char** argv) {
   std::uint8_t bytes[kConfigSize];
   EncodeConfig(config, bytes);
   std::string temp = path + ".new";
-  std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-  out.close();
-  if (!out || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    std::cerr << "synodb: cannot write " << path << ": " << std::strerror(errno) << "\n";
+  DbFile out;
+  out.fd = OpenRegularFile(temp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int error = out.fd < 0 ? errno : 0;
+  if (error == 0 && !WriteAt(out, 1, bytes, sizeof bytes)) error = out.lastError;
+  CloseFile(out);
+  if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    if (error != EISDIR && error != EINVAL) std::remove(temp.c_str());
+    std::cerr << "synodb: cannot write " << path << ": " << FileErrorText(error) << "\n";
     return 1;
   }
   return 0;
+}
+
+// The longest thesaurus text read: far more than 32,762 words with all
+// their synonyms need.
+constexpr std::uint64_t kMaxThesaurusBytes = 256u << 20;
+
+int Failure(const std::string& error) {
+  std::cerr << "synodb: " << error << "\n";
+  return 1;
 }
 
 }  // namespace
@@ -107,37 +120,37 @@ int Config(int argc, char** argv) {
 int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "build" && argc == 4) {
-    std::ifstream in(argv[2], std::ios::binary);
-    if (!in) {
-      std::cerr << "synodb: cannot read " << argv[2] << "\n";
-      return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::vector<std::uint8_t> bytes;
+    int failure = 0;
+    if (!ReadWholeFile(argv[2], kMaxThesaurusBytes, bytes, failure))
+      return Failure("cannot read " + std::string(argv[2]) + ": " + FileErrorText(failure));
     std::string error;
-    if (!BuildDatabase(text.str(), AsDirectory(argv[3]), error)) {
-      std::cerr << "synodb: " << argv[2] << ": " << error << "\n";
-      return 1;
-    }
+    if (!BuildDatabase(std::string(bytes.begin(), bytes.end()), AsDirectory(argv[3]), error))
+      return Failure(std::string(argv[2]) + ": " + error);
     return 0;
   }
   if (command == "check" && argc == 3) {
-    auto problems = CheckDatabase(AsDirectory(argv[2]));
+    std::vector<std::string> problems;
+    std::string error;
+    if (!CheckDatabase(AsDirectory(argv[2]), problems, error)) return Failure(error);
     for (const std::string& line : problems) std::cout << line << "\n";
     return problems.empty() ? 0 : 1;
   }
   if (command == "repair" && argc == 3) {
     std::vector<std::string> report;
     bool repaired = RepairDatabase(AsDirectory(argv[2]), report);
-    for (const std::string& line : report) std::cout << line << "\n";
-    if (!repaired) return 1;
+    // Refused: what it found on the way, then why it stopped.
+    for (std::size_t i = 0; i + (repaired ? 0 : 1) < report.size(); ++i) std::cout << report[i] << "\n";
+    if (!repaired) return Failure(report.empty() ? "cannot repair" : report.back());
     // What a cut-off change cannot cause is left for the user to see.
     auto problems = CheckDatabase(AsDirectory(argv[2]));
     for (const std::string& line : problems) std::cout << "still broken: " << line << "\n";
     return problems.empty() ? 0 : 1;
   }
   if (command == "dump" && argc == 3) {
-    std::cout << DumpDatabase(AsDirectory(argv[2]));
+    std::string text, error;
+    if (!DumpDatabase(AsDirectory(argv[2]), text, error)) return Failure(error);
+    std::cout << text;
     std::cout.flush();
     return std::cout ? 0 : 1;
   }

@@ -68,8 +68,7 @@ std::vector<WordNumber> RebuiltOrder(const DatabaseImage& image, int words, cons
 }
 
 bool Truncate(DbFile& file, std::uint64_t length) {
-  if (FileLength(file) == length) return true;
-  return ::ftruncate(file.fd, static_cast<off_t>(length)) == 0;
+  return FileLength(file) == length || SetFileLength(file, length);
 }
 
 }  // namespace
@@ -78,9 +77,16 @@ bool RepairDatabase(const std::string& directory, std::vector<std::string>& repo
   auto say = [&](std::string line) { report.push_back(std::move(line)); };
   Database database;
   OpenDatabase(database, directory);
-  if (!IsOpen(database.entryFile) || !IsOpen(database.wordIndex) || !IsOpen(database.sortOrder)) {
-    say("cannot open the database files in " + directory);
-    return false;
+  const struct {
+    const char* extension;
+    const DbFile& file;
+  } files[] = {{".DAT", database.entryFile}, {".NDX", database.wordIndex}, {".SRT", database.sortOrder}};
+  for (const auto& [extension, file] : files) {
+    if (!IsOpen(file) || file.readOnly) {
+      say("cannot " + std::string(IsOpen(file) ? "write " : "open ") + DatabaseFileName(directory, extension) + ": " +
+          FileErrorText(file.lastError));
+      return false;
+    }
   }
   // Held until the files close: no editor may change them meanwhile.
   if (!LockDatabase(database)) {
@@ -88,8 +94,9 @@ bool RepairDatabase(const std::string& directory, std::vector<std::string>& repo
     return false;
   }
   DatabaseImage image;
-  if (!ReadImage(directory, image)) {
-    say("cannot read the database files in " + directory);
+  std::string error;
+  if (!ReadImage(directory, image, error)) {
+    say(error);
     return false;
   }
   const int oldCount = image.sortCount;

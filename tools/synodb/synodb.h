@@ -17,7 +17,10 @@
 // `error` names the line.
 bool BuildDatabase(std::string_view text, const std::string& directory, std::string& error);
 
-// One line per broken rule; empty when the database is sound.
+// One line per broken rule in `problems`, none when the database is sound.
+// False, with `error` saying why, when its files cannot be read at all.
+bool CheckDatabase(const std::string& directory, std::vector<std::string>& problems, std::string& error);
+// The same with the error, if any, as the one line.
 std::vector<std::string> CheckDatabase(const std::string& directory);
 
 // Rebuilds the SortOrder file from the WordIndex and the entries, keeping
@@ -29,5 +32,8 @@ std::vector<std::string> CheckDatabase(const std::string& directory);
 bool RepairDatabase(const std::string& directory, std::vector<std::string>& report);
 
 // The database as text in the build format (live words only, in order).
+// False, with `error` saying why, when its files cannot be read.
+bool DumpDatabase(const std::string& directory, std::string& text, std::string& error);
+// The same, empty when the files cannot be read.
 std::string DumpDatabase(const std::string& directory);
 
