@@ -16,9 +16,19 @@ run() {
   mkdir -p "$corpus"
   cp "$seeds"/* "$corpus"/ 2>/dev/null || true
   echo "== $name"
-  "$build"/bin/"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+  # The fuzzer's own status decides: a crash, a leak or a timeout fails the run.
+  if "$build"/bin/"$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$corpus" >"$work/$name.log" 2>&1; then
+    tail -n 12 "$work/$name.log"
+  else
+    tail -n 60 "$work/$name.log"
+    echo "FAILED: $name"
+    failed=1
+  fi
 }
+failed=0
+artifacts="$build/fuzz-artifacts"  # a crashing input stays here to be replayed
+mkdir -p "$artifacts"
 
 if [ ! -d "$here/seeds/database_fuzz" ]; then
   mkdir -p "$work/loose"
@@ -29,3 +39,4 @@ for dir in "$here"/seeds/*/; do
   [ -d "$dir" ] || continue
   run "$(basename "$dir")" "$dir"
 done
+exit "$failed"
