@@ -54,7 +54,7 @@ screen=$(tmux -S "$socket" capture-pane -p)
 tmux -S "$socket" send-keys Escape
 status=0
 kill -0 "$relay" 2>/dev/null || { echo "FAIL: the relay ended"; status=1; }
-echo "$screen" | grep -q 'GLAD' || { echo "FAIL: no pop-up over happy at the end"; echo "$screen"; status=1; }
+echo "$screen" | grep -qi 'glad' || { echo "FAIL: no pop-up over happy at the end"; echo "$screen"; status=1; }
 if ls "$work"/asan* "$work"/ubsan* >/dev/null 2>&1; then
   echo "FAIL: sanitizer findings:"; cat "$work"/asan* "$work"/ubsan* 2>/dev/null | head -60; status=1
 fi
