@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,24 @@ long ResidentKilobytes(pid_t pid) {
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return -1;
+}
+
+// The relay's screen copy is a confined child of its own: it counts too.
+long CopyKilobytes(pid_t relay) {
+  long total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    long parent = -1, resident = 0;
+    bool confined = false;
+    while (std::getline(status, line)) {
+      if (line.rfind("PPid:", 0) == 0) parent = std::atol(line.c_str() + 5);
+      if (line.rfind("VmRSS:", 0) == 0) resident = std::atol(line.c_str() + 6);
+      if (line == "Seccomp:\t2") confined = true;
+    }
+    if (parent == relay && confined) total += resident;
+  }
+  return total;
 }
 
 void Finish() {
@@ -177,7 +196,9 @@ int main(int argc, char** argv) {
       if (pipe && std::fscanf(pipe, "%ld", &pid) == 1) measured = static_cast<pid_t>(pid);
       if (pipe) pclose(pipe);
     }
-    std::printf("%ld\n", ResidentKilobytes(measured));
+    long kilobytes = ResidentKilobytes(measured);
+    if (extra == "-") kilobytes += CopyKilobytes(measured);
+    std::printf("%ld\n", kilobytes);
   }
   Finish();
   return 0;
