@@ -352,20 +352,20 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   }
 
   while (!relay.stopSignal && !relay.terminalGone) {
-    pollfd fds[4] = {
+    pollfd fds[3 + kControlPolls] = {
         {relay.signalPipe, POLLIN, 0},
         {relay.terminalIn, POLLIN, 0},
         {relay.master, static_cast<short>(POLLIN | (relay.toProgram.empty() ? 0 : POLLOUT)), 0},
-        {relay.listener, POLLIN, 0},
     };
-    int ready = poll(fds, relay.listener >= 0 ? 4 : 3, PollTimeout(relay));
+    int count = 3 + AppendControlPolls(relay.control, fds + 3);
+    int ready = poll(fds, static_cast<nfds_t>(count), ControlTimeout(relay.control, PollTimeout(relay)));
     if (ready < 0 && errno != EINTR) break;
     if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
     if (relay.stopSignal) break;
     if (fds[2].revents & POLLOUT) SendToProgram(relay);
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(relay);
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTerminal(relay);
-    if (relay.listener >= 0 && (fds[3].revents & POLLIN)) ServeRequests(relay);
+    ServeControl(relay, fds + 3, count - 3);
     ReleaseHeldInput(relay);
     ServeActivation(relay);
     if (relay.shellEnded) {
