@@ -29,6 +29,10 @@ TEST(HotKey, ByteFormsOfTheConfiguredKey) {
       {0x0C20, {"\x1b\x04", "\x1b[27;7;100~", "\x1b[100;7u"}},  // Ctrl + Alt + D
       {0x0820, {"\x1b" "d"}},             // Alt + D
       {0x0A20, {"\x1b" "D"}},             // Alt + left Shift + D
+      {0x081A, {}},                       // Alt + [: the start of a sequence
+      {0x0A18, {}},                       // Alt + left Shift + O: the start of SS3
+      {0x081B, {}},                       // Alt + ]: the start of a string
+      {0x0818, {"\x1b" "o"}},             // Alt + O
       {0x0220, {"D"}},                    // left Shift + D
       {0x0320, {}},                       // both Shifts: terminals report one
       {0x0423, {}},                       // Ctrl + H is Backspace's byte
