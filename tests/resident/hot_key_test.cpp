@@ -141,6 +141,36 @@ TEST(InputScanner, FollowsBracketedPasteAndFlushesAnOpenUnit) {
   EXPECT_FALSE(HasOpenUnit(scanner));
 }
 
+// A string too long to be a key goes on in pieces; whichever piece its
+// end falls in, every byte goes on once and no empty unit is handed out.
+TEST(InputScanner, AnOverlongStringGoesOnInPiecesWithNoEmptyUnit) {
+  for (std::size_t length : {kMaxInputUnit - 3, kMaxInputUnit - 2, kMaxInputUnit - 1, 2 * kMaxInputUnit - 3}) {
+    for (bool flush : {false, true}) {
+      std::string input = "\x1b]" + std::string(length, 'x') + (flush ? "" : "\x07") + "a";
+      if (flush) input.pop_back();
+      InputScanner scanner;
+      std::vector<std::string> pieces;
+      ScanInput(
+          scanner, input.data(), input.size(),
+          [](void* context, std::string_view unit, std::string_view fresh, bool) {
+            EXPECT_FALSE(unit.empty());
+            static_cast<std::vector<std::string>*>(context)->emplace_back(fresh);
+          },
+          &pieces);
+      FlushInput(
+          scanner, [](void* context, std::string_view unit, std::string_view fresh, bool) {
+            EXPECT_FALSE(unit.empty());
+            static_cast<std::vector<std::string>*>(context)->emplace_back(fresh);
+          },
+          &pieces);
+      std::string joined;
+      for (const std::string& piece : pieces) joined += piece;
+      EXPECT_EQ(joined, input) << length << (flush ? " flushed" : "");
+      EXPECT_FALSE(HasOpenUnit(scanner));
+    }
+  }
+}
+
 TEST(InputScanner, TellsTerminalRepliesFromKeys) {
   struct Case {
     std::string_view unit;
