@@ -1,5 +1,7 @@
 #include "resident/hot_key.h"
 
+#include "resident/input_scanner.h"
+
 namespace {
 
 constexpr int kRightShift = 1, kLeftShift = 2, kCtrl = 4, kAlt = 8;
@@ -64,7 +66,9 @@ void AddCharacterForms(HotKeyForms& forms, const CharacterKey& key, int shift, i
   bool ctrl = mask & kCtrl;
   std::string prefix = alt ? "\x1b" : "";
   if (!ctrl) {
-    Add(forms, prefix + (shift ? key.shifted : key.plain));
+    char typed = shift ? key.shifted : key.plain;
+    // Alt+[ and the like read as the start of a sequence, never as a key.
+    if (!alt || !OpensSequence(typed)) Add(forms, prefix + typed);
     return;
   }
   if (shift) return;  // Ctrl+Shift+letter sends what Ctrl+letter sends

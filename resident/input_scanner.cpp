@@ -6,7 +6,9 @@ constexpr char kEsc = 0x1B;
 
 void Complete(InputScanner& scanner, InputUnitHandler handler, void* context) {
   std::string_view unit = scanner.unit;
-  handler(context, unit, unit.substr(scanner.unitSent < unit.size() ? scanner.unitSent : unit.size()), true);
+  // Empty when an overlong unit ended on the byte that filled its last piece: all of it has gone on.
+  if (!unit.empty())
+    handler(context, unit, unit.substr(scanner.unitSent < unit.size() ? scanner.unitSent : unit.size()), true);
   if (unit == "\x1b[200~") scanner.inPaste = true;
   if (unit == "\x1b[201~") scanner.inPaste = false;
   scanner.unit.clear();
@@ -71,7 +73,7 @@ void ScanInput(InputScanner& scanner, const char* bytes, std::size_t length, Inp
         scanner.unit += c;
         if (c == '[') scanner.state = InputState::kCsi;
         else if (c == 'O') scanner.state = InputState::kSs3;
-        else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') scanner.state = InputState::kString;
+        else if (OpensSequence(c)) scanner.state = InputState::kString;
         else Complete(scanner, handler, context);  // Alt with a key
         break;
       case InputState::kCsi:
@@ -117,10 +119,16 @@ void ScanInput(InputScanner& scanner, const char* bytes, std::size_t length, Inp
 void FlushInput(InputScanner& scanner, InputUnitHandler handler, void* context) {
   if (!HasOpenUnit(scanner)) return;
   std::string_view unit = scanner.unit;
-  handler(context, unit, unit.substr(scanner.unitSent), false);
+  // Empty when an overlong unit's last piece has just gone on.
+  if (!unit.empty()) handler(context, unit, unit.substr(scanner.unitSent), false);
   bool paste = scanner.inPaste;
   scanner = InputScanner{};
   scanner.inPaste = paste;
+}
+
+bool OpensSequence(char afterEscape) {
+  return afterEscape == '[' || afterEscape == 'O' || afterEscape == ']' || afterEscape == 'P' ||
+         afterEscape == '_' || afterEscape == '^' || afterEscape == 'X';
 }
 
 bool HasOpenUnit(const InputScanner& scanner) {

@@ -36,6 +36,10 @@ bool HasOpenUnit(const InputScanner& scanner);
 // Marks the open unit as passed on (its later bytes come as `fresh`).
 void MarkOpenUnitSent(InputScanner& scanner);
 
+// After ESC, a byte that opens a sequence or a string ('[', 'O', ']', 'P',
+// '_', '^', 'X') rather than making Alt with its key.
+bool OpensSequence(char afterEscape);
+
 // Answers of the terminal to a program's queries, and mouse and focus
 // reports: never keys.
 bool IsTerminalReply(std::string_view unit);

@@ -151,13 +151,13 @@ void ReadPopupInput(Relay& relay, int timeout) {
     }
     if (timeout < 0 || hold < timeout) timeout = hold + 1;
   }
-  pollfd fds[4] = {
+  pollfd fds[3 + kControlPolls] = {
       {relay.signalPipe, POLLIN, 0},
       {relay.terminalIn, POLLIN, 0},
       {relay.master, static_cast<short>(relay.toProgram.empty() ? 0 : POLLOUT), 0},
-      {relay.listener, POLLIN, 0},
   };
-  int ready = poll(fds, relay.listener >= 0 ? 4 : 3, timeout);
+  int polled = 3 + AppendControlPolls(relay.control, fds + 3);
+  int ready = poll(fds, static_cast<nfds_t>(polled), ControlTimeout(relay.control, timeout));
   if (ready < 0 && errno != EINTR) {
     relay.terminalGone = true;
     return;
@@ -174,7 +174,7 @@ void ReadPopupInput(Relay& relay, int timeout) {
       relay.terminalGone = true;
     }
   }
-  if (relay.listener >= 0 && (fds[3].revents & POLLIN)) ServeRequests(relay);
+  ServeControl(relay, fds + 3, polled - 3);
   SendToProgram(relay);
 }
 

@@ -362,14 +362,14 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   }
 
   while (!relay.stopSignal && !relay.terminalGone) {
-    pollfd fds[5] = {
+    pollfd fds[4 + kControlPolls] = {
         {relay.signalPipe, POLLIN, 0},
         {relay.terminalIn, POLLIN, 0},
         {relay.master, static_cast<short>(POLLIN | (relay.toProgram.empty() ? 0 : POLLOUT)), 0},
         {ShadowPollFd(relay.shadow), ShadowPollEvents(relay.shadow), 0},
-        {relay.listener, POLLIN, 0},
     };
-    int ready = poll(fds, 5, PollTimeout(relay));
+    int count = 4 + AppendControlPolls(relay.control, fds + 4);
+    int ready = poll(fds, static_cast<nfds_t>(count), ControlTimeout(relay.control, PollTimeout(relay)));
     if (ready < 0 && errno != EINTR) break;
     if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
     if (relay.stopSignal) break;
@@ -377,7 +377,7 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(relay);
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTerminal(relay);
     if (fds[3].revents) ServeShadow(relay.shadow, fds[3].revents);
-    if (relay.listener >= 0 && (fds[4].revents & POLLIN)) ServeRequests(relay);
+    ServeControl(relay, fds + 4, count - 4);
     ReleaseHeldInput(relay);
     PumpShadow(relay.shadow);
     ServeActivation(relay);

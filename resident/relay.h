@@ -14,6 +14,7 @@
 #include "resident/input_scanner.h"
 #include "resident/output_tracker.h"
 #include "resident/resident.h"
+#include "resident/resident_socket.h"
 #include "resident/shadow_process.h"
 #include "screen/presenter.h"
 
@@ -51,7 +52,7 @@ struct Relay {
   int terminalIn = 0;
   int terminalOut = 1;
   int master = -1;
-  int listener = -1;
+  ControlSocket control;  // where a later start finds the relay
   int signalPipe = -1;
   pid_t shell = -1;
   termios savedMode{};
@@ -86,7 +87,6 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv);
 // Pieces the loop and the pop-up share.
 void WriteTerminal(Relay& relay, std::string_view bytes);
 void SendToProgram(Relay& relay);
-void ServeRequests(Relay& relay);
 void HandleSignals(Relay& relay);
 void RunPopup(Relay& relay);
 void ApplyWindowSize(Relay& relay);

@@ -29,6 +29,10 @@ TEST(HotKey, ByteFormsOfTheConfiguredKey) {
       {0x0C20, {"\x1b\x04", "\x1b[27;7;100~", "\x1b[100;7u"}},  // Ctrl + Alt + D
       {0x0820, {"\x1b" "d"}},             // Alt + D
       {0x0A20, {"\x1b" "D"}},             // Alt + left Shift + D
+      {0x081A, {}},                       // Alt + [: the start of a sequence
+      {0x0A18, {}},                       // Alt + left Shift + O: the start of SS3
+      {0x081B, {}},                       // Alt + ]: the start of a string
+      {0x0818, {"\x1b" "o"}},             // Alt + O
       {0x0220, {"D"}},                    // left Shift + D
       {0x0320, {}},                       // both Shifts: terminals report one
       {0x0423, {}},                       // Ctrl + H is Backspace's byte
@@ -135,6 +139,36 @@ TEST(InputScanner, FollowsBracketedPasteAndFlushesAnOpenUnit) {
   FlushInput(scanner, Collect, &units);
   EXPECT_EQ(units.partial, "\x1b[2");
   EXPECT_FALSE(HasOpenUnit(scanner));
+}
+
+// A string too long to be a key goes on in pieces; whichever piece its
+// end falls in, every byte goes on once and no empty unit is handed out.
+TEST(InputScanner, AnOverlongStringGoesOnInPiecesWithNoEmptyUnit) {
+  for (std::size_t length : {kMaxInputUnit - 3, kMaxInputUnit - 2, kMaxInputUnit - 1, 2 * kMaxInputUnit - 3}) {
+    for (bool flush : {false, true}) {
+      std::string input = "\x1b]" + std::string(length, 'x') + (flush ? "" : "\x07") + "a";
+      if (flush) input.pop_back();
+      InputScanner scanner;
+      std::vector<std::string> pieces;
+      ScanInput(
+          scanner, input.data(), input.size(),
+          [](void* context, std::string_view unit, std::string_view fresh, bool) {
+            EXPECT_FALSE(unit.empty());
+            static_cast<std::vector<std::string>*>(context)->emplace_back(fresh);
+          },
+          &pieces);
+      FlushInput(
+          scanner, [](void* context, std::string_view unit, std::string_view fresh, bool) {
+            EXPECT_FALSE(unit.empty());
+            static_cast<std::vector<std::string>*>(context)->emplace_back(fresh);
+          },
+          &pieces);
+      std::string joined;
+      for (const std::string& piece : pieces) joined += piece;
+      EXPECT_EQ(joined, input) << length << (flush ? " flushed" : "");
+      EXPECT_FALSE(HasOpenUnit(scanner));
+    }
+  }
 }
 
 TEST(InputScanner, TellsTerminalRepliesFromKeys) {

@@ -1,8 +1,11 @@
 // The relay end to end: relay_demo on a pseudo-terminal whose other end is
 // libvterm, a shell inside it, and screen_script drawing a known screen.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,8 +14,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "control_peer.h"
 #include "database/files.h"
 #include "pty_terminal.h"
+#include "resident/resident.h"
+#include "resident/resident_socket.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -20,19 +26,46 @@ namespace {
 
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 
+// Where the relays of a test look for each other, given back afterwards:
+// the test's own directories are gone by then.
+struct SavedPlaces {
+  std::string names[2] = {"XDG_RUNTIME_DIR", "TMPDIR"};
+  std::string values[2];
+  bool set[2] = {};
+  SavedPlaces() {
+    for (int i = 0; i < 2; ++i)
+      if (const char* value = getenv(names[i].c_str())) set[i] = true, values[i] = value;
+  }
+  ~SavedPlaces() {
+    for (int i = 0; i < 2; ++i)
+      set[i] ? setenv(names[i].c_str(), values[i].c_str(), 1) : unsetenv(names[i].c_str());
+  }
+};
+
 class RelayTest : public ::testing::Test {
  protected:
+  SavedPlaces saved;
   TempDir dir;
   PtyTerminal term;
   std::string bin = ProgramDirectory();
   std::string log = dir / "keys.log";
+  std::string run = dir / "run";  // the session's private directory, where the relay is found
 
-  void StartRelay(int rows = 25, int columns = 80, std::vector<std::string> arguments = {}) {
+  // `env` comes after the defaults and may replace them.
+  void StartRelay(int rows = 25, int columns = 80, std::vector<std::string> arguments = {},
+                  std::vector<std::string> env = {}) {
+    mkdir(run.c_str(), 0700);
     std::vector<std::string> argv = {bin + "relay_demo"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ASSERT_TRUE(StartInPty(term, rows, columns, argv, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+    std::vector<std::string> environment = {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + run,
+                                            "TMPDIR=" + dir.path};
+    environment.insert(environment.end(), env.begin(), env.end());
+    ASSERT_TRUE(StartInPty(term, rows, columns, argv, environment));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   }
+  // The relay's socket file in `directory`: the one there, named after the
+  // pseudo-terminal of the shell, which the test cannot see.
+  std::string SocketPath(const std::string& directory);
   void Type(const std::string& line) { Send(term, line + "\r"); }
   void StartScript() {
     Type(bin + "screen_script " + log);
@@ -345,6 +378,170 @@ TEST_F(RelayTest, EndsOnTermWhileTheTerminalReadsNothing) {
   EXPECT_TRUE(ModeAsAtStart(term.program));
 }
 
+
+// What a directory holds, "" for each entry it cannot list.
+std::vector<std::string> Entries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* directory = opendir(path.c_str());
+  if (!directory) return {""};
+  while (dirent* entry = readdir(directory))
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+  closedir(directory);
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
+}
+
+std::string RelayTest::SocketPath(const std::string& directory) {
+  std::vector<std::string> names = Entries(directory);
+  bool one = names.size() == 1 && names[0].rfind("synorama-", 0) == 0;
+  return one ? directory + "/" + names[0] : "";
+}
+
+const std::string kFind = "FIND " + std::string(kIdentification);
+
+TEST_F(RelayTest, TheSocketFileIsTheUsersAloneAndGoesWithTheRelay) {
+  StartRelay();
+  std::string path = SocketPath(run);
+  ASSERT_FALSE(path.empty());
+  EXPECT_TRUE(S_ISSOCK(ModeOf(path)));
+  EXPECT_EQ(ModeOf(path) & 07777, 0600u);
+  EXPECT_EQ(AskControl(path, kFind), "ARMED " + std::to_string(term.program.pid) + " " + std::string(kIdentification));
+  Type("exit 0");
+  ASSERT_TRUE(WaitForExit(term));
+  EXPECT_EQ(Entries(run), std::vector<std::string>{});
+}
+
+// A client that connects and says nothing holds up neither the relaying
+// nor the pop-up: keys reach the program, and other clients are answered,
+// while it is still connected and unanswered.
+TEST_F(RelayTest, ASilentClientHoldsNothingUp) {
+  StartRelay();
+  StartScript();
+  std::string path = SocketPath(run);
+  int silent = ConnectControl(path);
+  ASSERT_GE(silent, 0);
+  Sync('a');
+  EXPECT_TRUE(StillWaiting(silent));
+  EXPECT_EQ(AskControl(path, kFind).substr(0, 6), "ARMED ");
+  EXPECT_TRUE(StillWaiting(silent));
+  close(silent);
+
+  TermSnapshot before = Snapshot(term);
+  PopUp("HAPPY", 1);
+  silent = ConnectControl(path);
+  ASSERT_GE(silent, 0);
+  Send(term, "x");
+  ASSERT_TRUE(WaitForText(term, "KEYS: 120/45/0"));
+  EXPECT_TRUE(StillWaiting(silent));
+  EXPECT_EQ(AskControl(path, kFind).substr(0, 6), "ARMED ");
+  EXPECT_TRUE(StillWaiting(silent));
+  close(silent);
+  PopDownTo(before);
+  Sync('b');
+  EXPECT_EQ(ReadFileText(log), "ab");
+}
+
+TEST_F(RelayTest, AnUnsafeRuntimeDirectoryFallsBackToThePrivateOne) {
+  mkdir(run.c_str(), 0700);
+  chmod(run.c_str(), 0750);
+  StartRelay();
+  EXPECT_EQ(Entries(run), std::vector<std::string>{});
+  std::string fallback = dir / ("synorama-" + std::to_string(geteuid()));
+  EXPECT_EQ(ModeOf(fallback) & 07777, 0700u);
+  EXPECT_TRUE(S_ISSOCK(ModeOf(SocketPath(fallback))));
+  Type("clear; " + bin + "relay_demo");
+  ASSERT_TRUE(WaitForText(term, "Synorama already in memory")) << ScreenText(term);
+}
+
+// Where no directory can be trusted the relay runs unfindable: /U finds
+// nothing, and a second start runs a relay of its own inside, which ends
+// back at the first one's shell.
+struct HostileDirectories {
+  const char* name;
+  // Makes them in `dir` for the relay in `run`; the directories that must stay empty.
+  std::vector<std::string> (*make)(const TempDir& dir, const std::string& run, std::vector<std::string>& env);
+};
+
+std::string Fallback(const TempDir& dir) { return dir / ("synorama-" + std::to_string(geteuid())); }
+
+const HostileDirectories kHostile[] = {
+    {"OpenModes",
+     [](const TempDir& dir, const std::string& run, std::vector<std::string>&) {
+       mkdir(run.c_str(), 0700);
+       chmod(run.c_str(), 0755);
+       mkdir(Fallback(dir).c_str(), 0700);
+       chmod(Fallback(dir).c_str(), 0777);
+       return std::vector<std::string>{run, Fallback(dir)};
+     }},
+    {"Symlinks",
+     [](const TempDir& dir, const std::string& run, std::vector<std::string>&) {
+       mkdir((dir / "real-run").c_str(), 0700);
+       mkdir((dir / "real-tmp").c_str(), 0700);
+       symlink((dir / "real-run").c_str(), run.c_str());
+       symlink((dir / "real-tmp").c_str(), Fallback(dir).c_str());
+       return std::vector<std::string>{dir / "real-run", dir / "real-tmp"};
+     }},
+    {"AnotherOwner",
+     [](const TempDir& dir, const std::string&, std::vector<std::string>& env) {
+       env.push_back("XDG_RUNTIME_DIR=");
+       mkdir(Fallback(dir).c_str(), 0700);
+       if (!GiveToNobody(Fallback(dir))) return std::vector<std::string>{""};
+       return std::vector<std::string>{Fallback(dir)};
+     }},
+};
+
+void PrintTo(const HostileDirectories& directories, std::ostream* out) { *out << directories.name; }
+
+class RelayHostileTest : public RelayTest, public ::testing::WithParamInterface<HostileDirectories> {};
+
+TEST_P(RelayHostileTest, TheRelayRunsUnfindableAndTheStartsStaySane) {
+  std::vector<std::string> env;
+  std::vector<std::string> empty = GetParam().make(dir, run, env);
+  if (empty == std::vector<std::string>{""}) GTEST_SKIP() << "needs root to give a directory away";
+  std::vector<mode_t> modes;
+  for (const std::string& path : empty) modes.push_back(ModeOf(path));
+  StartRelay(25, 80, {}, env);
+  Type("clear; " + bin + "relay_demo /U");
+  ASSERT_TRUE(WaitForText(term, "Synorama is not resident in memory.")) << ScreenText(term);
+  Type("clear; " + bin + "relay_demo /O inner; echo back $?");
+  ASSERT_TRUE(WaitForText(term, "Synorama demo")) << ScreenText(term);
+  Type("exit 4");
+  ASSERT_TRUE(WaitForText(term, "back 4")) << ScreenText(term);
+  for (std::size_t i = 0; i < empty.size(); ++i) {
+    EXPECT_EQ(Entries(empty[i]), std::vector<std::string>{}) << empty[i];  // nothing made in them
+    EXPECT_EQ(ModeOf(empty[i]), modes[i]) << empty[i];                      // nor changed
+  }
+  // The first relay goes on as before.
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "OPTIONS first")) << ScreenText(term);
+  Send(term, "\x1b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, RelayHostileTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Another user listening on the relay's name is never taken for it: /U
+// finds nothing and a second start runs a relay of its own inside.
+TEST_F(RelayTest, AnotherUsersListenerOnTheNameIsNeverTrusted) {
+  StartRelay();
+  std::string path = SocketPath(run);
+  ForeignListener squatter(path);
+  if (squatter.pid < 0) GTEST_SKIP() << "needs root to listen as another user";
+  Type("clear; " + bin + "relay_demo /U");
+  ASSERT_TRUE(WaitForText(term, "Synorama is not resident in memory.")) << ScreenText(term);
+  Type("clear; " + bin + "relay_demo /O inner; echo back $?");
+  ASSERT_TRUE(WaitForText(term, "Synorama demo")) << ScreenText(term);
+  Type("exit 4");
+  ASSERT_TRUE(WaitForText(term, "back 4")) << ScreenText(term);
+  Type("exit 0");
+  ASSERT_TRUE(WaitForExit(term));
+  EXPECT_TRUE(S_ISSOCK(ModeOf(path)));  // the relay removes only its own file
+}
+
 TEST(RelayStart, WithoutATerminalSaysSoAndEndsWithStatusOne) {
   ProgramRun run = RunProgram(ProgramDirectory() + "relay_demo", {});
   EXPECT_EQ(run.status, 1);
@@ -352,6 +549,7 @@ TEST(RelayStart, WithoutATerminalSaysSoAndEndsWithStatusOne) {
 }
 
 }  // namespace
+
 
 // Output that brings libvterm 0.1.4 down (or sets it spinning) unless the
 // tracker and the shadow keep it from it. Each is typed into the relay's
