@@ -88,6 +88,15 @@ class RelayTest : public ::testing::Test {
     ASSERT_TRUE(WaitForText(term, "WORD: " + std::string(word))) << ScreenText(term);
     ASSERT_TRUE(WaitForText(term, "POPUP " + std::to_string(number))) << ScreenText(term);
   }
+  // A relay nobody can find: /U says so and a second start nests its own.
+  void ExpectUnfindable() {
+  Type("clear; " + bin + "relay_demo /U");
+  ASSERT_TRUE(WaitForText(term, "Synorama is not resident in memory.")) << ScreenText(term);
+  Type("clear; " + bin + "relay_demo /O inner; echo back $?");
+  ASSERT_TRUE(WaitForText(term, "Synorama demo")) << ScreenText(term);
+  Type("exit 4");
+  ASSERT_TRUE(WaitForText(term, "back 4")) << ScreenText(term);
+  }
   void PopDownTo(const TermSnapshot& before) {
     Send(term, "\x1b");
     bool same = WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); });
@@ -505,12 +514,8 @@ TEST_P(RelayHostileTest, TheRelayRunsUnfindableAndTheStartsStaySane) {
   std::vector<mode_t> modes;
   for (const std::string& path : empty) modes.push_back(ModeOf(path));
   StartRelay(25, 80, {}, env);
-  Type("clear; " + bin + "relay_demo /U");
-  ASSERT_TRUE(WaitForText(term, "Synorama is not resident in memory.")) << ScreenText(term);
-  Type("clear; " + bin + "relay_demo /O inner; echo back $?");
-  ASSERT_TRUE(WaitForText(term, "Synorama demo")) << ScreenText(term);
-  Type("exit 4");
-  ASSERT_TRUE(WaitForText(term, "back 4")) << ScreenText(term);
+  ExpectUnfindable();
+  if (HasFatalFailure()) return;
   for (std::size_t i = 0; i < empty.size(); ++i) {
     EXPECT_EQ(Entries(empty[i]), std::vector<std::string>{}) << empty[i];  // nothing made in them
     EXPECT_EQ(ModeOf(empty[i]), modes[i]) << empty[i];                      // nor changed
@@ -531,12 +536,8 @@ TEST_F(RelayTest, AnotherUsersListenerOnTheNameIsNeverTrusted) {
   std::string path = SocketPath(run);
   ForeignListener squatter(path);
   if (squatter.pid < 0) GTEST_SKIP() << "needs root to listen as another user";
-  Type("clear; " + bin + "relay_demo /U");
-  ASSERT_TRUE(WaitForText(term, "Synorama is not resident in memory.")) << ScreenText(term);
-  Type("clear; " + bin + "relay_demo /O inner; echo back $?");
-  ASSERT_TRUE(WaitForText(term, "Synorama demo")) << ScreenText(term);
-  Type("exit 4");
-  ASSERT_TRUE(WaitForText(term, "back 4")) << ScreenText(term);
+  ExpectUnfindable();
+  if (HasFatalFailure()) return;
   Type("exit 0");
   ASSERT_TRUE(WaitForExit(term));
   EXPECT_TRUE(S_ISSOCK(ModeOf(path)));  // the relay removes only its own file
