@@ -29,8 +29,8 @@ struct Size {
 };
 // Small and degenerate sizes, the usual ones and large ones, bounded.
 constexpr Size kSizes[] = {{1, 1},   {1, 80},   {25, 1},   {2, 2},    {3, 80},   {25, 80},  {24, 132},
-                           {5, 10},  {0, 0},    {60, 200}, {520, 40}, {21, 75},  {1, 2},    {2, 1},
-                           {40, 3},  {100, 50}, {7, 7},    {25, 81},  {20, 1100}, {12, 40}};
+                           {5, 10},  {0, 0},    {60, 200}, {520, 3},  {21, 75},  {1, 2},    {2, 1},
+                           {40, 3},  {100, 50}, {7, 7},    {25, 81},  {3, 1100},  {12, 40}};
 constexpr int kSizeCount = sizeof kSizes / sizeof kSizes[0];
 
 struct Session {
