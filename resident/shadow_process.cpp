@@ -65,7 +65,10 @@ bool Restart(ShadowLink& link) {
   }
   if (link.restarts >= kShadowRestartsPerWindow) return false;
   ++link.restarts;
-  return StartChild(link);
+  // Whatever came while there was no copy, the fresh one has not seen.
+  link.knowledge.mainKnown = false;
+  link.knowledge.alternateKnown = false;
+  return StartChild(link);  // of the size last given
 }
 
 // Without a copy every screen is unknown; a fresh one is tried when the
@@ -74,6 +77,11 @@ bool EnsureChild(ShadowLink& link) { return link.fd >= 0 || Restart(link); }
 
 void Send(ShadowLink& link, char type, std::string_view payload) {
   if (!EnsureChild(link)) return;
+  // A copy this far behind is hung; its successor gets what comes now.
+  if (link.outbox.size() > kShadowBacklogBound) {
+    LoseShadow(link);
+    if (link.fd < 0) return;
+  }
   link.fedSincePing = true;
   // Frames stay well below the bound however large a stretch is.
   constexpr std::size_t kPiece = 1u << 20;
@@ -82,7 +90,6 @@ void Send(ShadowLink& link, char type, std::string_view payload) {
     AppendFrame(link.outbox, type, piece);
     payload.remove_prefix(piece.size());
   } while (!payload.empty());
-  if (link.outbox.size() > kShadowBacklogBound) LoseShadow(link);
 }
 
 // Writes without waiting; false when the copy is gone.
@@ -119,8 +126,9 @@ void SinkPlain(void* context, const char* bytes, std::size_t length) {
 
 void SinkVerbatim(void* context, const char* bytes, std::size_t length) {
   ShadowLink& link = *static_cast<ShadowLink*>(context);
-  NoteScreenChanges(link.knowledge, std::string_view(bytes, length));
   Send(link, 'V', std::string_view(bytes, length));
+  // Only a copy that got the clear knows the screen from here.
+  if (link.fd >= 0) NoteScreenChanges(link.knowledge, std::string_view(bytes, length));
 }
 
 bool& CurrentKnown(ScreenKnowledge& knowledge) {
@@ -271,7 +279,7 @@ void LoseShadow(ShadowLink& link) {
   ++link.lost;
   link.knowledge.mainKnown = false;
   link.knowledge.alternateKnown = false;
-  if (Restart(link)) Send(link, 'Z', EncodeResize(link.rows, link.columns));
+  Restart(link);
 }
 
 bool ScreenKnown(const ShadowLink& link) {

@@ -256,6 +256,11 @@ TEST_F(ShadowLinkTest, RestartsAreRationedWhenCopiesKeepDying) {
   EXPECT_LT(link.fd, 0);  // no copy: the relay relays on without one
   Output(link, tracker, "\x1b[2Jtext");
   EXPECT_FALSE(SnapshotShadow(link).known);
+  // A copy started later has not seen that clear.
+  link.windowStart = {};
+  Output(link, tracker, "more");
+  EXPECT_GE(link.fd, 0);
+  EXPECT_FALSE(SnapshotShadow(link).known);
 }
 
 TEST_F(ShadowLinkTest, NoticesADeadCopyWhileRelaying) {

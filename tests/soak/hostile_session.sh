@@ -24,14 +24,25 @@ exec /bin/sh
 SHELL
 chmod +x "$work/shell"
 
+# The pane outlives the relay, so an ending is seen and its status kept.
 tmux -S "$socket" -f /dev/null new-session -d -x 100 -y 30 \
   "env SHELL=$work/shell PS1='sh$ ' ENV= ASAN_OPTIONS=log_path=$work/asan:detect_leaks=0 \
-   UBSAN_OPTIONS=log_path=$work/ubsan $build/bin/synorama /DATA-$data"
+   UBSAN_OPTIONS=log_path=$work/ubsan $build/bin/synorama /DATA-$data; \
+   echo \$? > $work/ended; exec sleep 100000"
 sleep 1
-relay=$(tmux -S "$socket" list-panes -F '#{pane_pid}')
+relay=$(pgrep -P "$(tmux -S "$socket" list-panes -F '#{pane_pid}')" -f bin/synorama)
+ended() { echo "FAIL: the relay ended with status $(cat "$work/ended" 2>/dev/null)"; ls "$work"; exit 1; }
 
+# The relay's confined child: its screen copy.
+copy_of() {
+  for child in $(pgrep -P "$relay"); do
+    grep -q '^Seccomp:.2' "/proc/$child/status" 2>/dev/null && echo "$child"
+  done
+}
 end=$(( $(date +%s) + seconds ))
 popups=0
+copies=0
+last_copy=$(copy_of)
 while [ "$(date +%s)" -lt "$end" ]; do
   case $(( $(od -An -N1 -tu1 /dev/urandom) % 4 )) in
     0) tmux -S "$socket" resize-window -x $(( $(od -An -N1 -tu1 /dev/urandom) % 200 + 1 )) \
@@ -42,7 +53,9 @@ while [ "$(date +%s)" -lt "$end" ]; do
        tmux -S "$socket" send-keys Enter; popups=$((popups + 1)) ;;
   esac
   sleep 0.1
-  kill -0 "$relay" 2>/dev/null || { echo "FAIL: the relay ended"; exit 1; }
+  kill -0 "$relay" 2>/dev/null || ended
+  copy=$(copy_of)
+  if [ -n "$copy" ] && [ "$copy" != "$last_copy" ]; then copies=$((copies + 1)); last_copy=$copy; fi
 done
 
 tmux -S "$socket" resize-window -x 100 -y 30
@@ -58,5 +71,5 @@ echo "$screen" | grep -qi 'glad' || { echo "FAIL: no pop-up over happy at the en
 if ls "$work"/asan* "$work"/ubsan* >/dev/null 2>&1; then
   echo "FAIL: sanitizer findings:"; cat "$work"/asan* "$work"/ubsan* 2>/dev/null | head -60; status=1
 fi
-echo "hostile session: ${seconds}s, $popups hot keys, relay alive: $([ $status -eq 0 ] && echo yes || echo see above)"
+echo "hostile session: ${seconds}s, $popups hot keys, $copies screen copies replaced, relay alive: $([ $status -eq 0 ] && echo yes || echo see above)"
 exit $status
