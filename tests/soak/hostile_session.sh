@@ -35,9 +35,10 @@ ended() { echo "FAIL: the relay ended with status $(cat "$work/ended" 2>/dev/nul
 
 # The relay's confined child: its screen copy.
 copy_of() {
-  for child in $(pgrep -P "$relay"); do
-    grep -q '^Seccomp:.2' "/proc/$child/status" 2>/dev/null && echo "$child"
+  for child in $(pgrep -P "$relay" || true); do
+    if grep -q '^Seccomp:.2' "/proc/$child/status" 2>/dev/null; then echo "$child"; fi
   done
+  return 0
 }
 end=$(( $(date +%s) + seconds ))
 popups=0
