@@ -32,6 +32,7 @@ void EndChild(ShadowLink& link) {
   }
   link.pid = -1;
   link.outbox.clear();
+  link.outboxSent = 0;
   link.ping = 0;
   link.fedSincePing = false;
 }
@@ -78,7 +79,7 @@ bool EnsureChild(ShadowLink& link) { return link.fd >= 0 || Restart(link); }
 void Send(ShadowLink& link, char type, std::string_view payload) {
   if (!EnsureChild(link)) return;
   // A copy this far behind is hung; its successor gets what comes now.
-  if (link.outbox.size() > kShadowBacklogBound) {
+  if (link.outbox.size() - link.outboxSent > kShadowBacklogBound) {
     LoseShadow(link);
     if (link.fd < 0) return;
   }
@@ -94,10 +95,19 @@ void Send(ShadowLink& link, char type, std::string_view payload) {
 
 // Writes without waiting; false when the copy is gone.
 bool WriteSome(ShadowLink& link) {
-  while (!link.outbox.empty()) {
-    ssize_t count = send(link.fd, link.outbox.data(), link.outbox.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (link.outboxSent < link.outbox.size()) {
+    ssize_t count = send(link.fd, link.outbox.data() + link.outboxSent, link.outbox.size() - link.outboxSent,
+                         MSG_NOSIGNAL | MSG_DONTWAIT);
     if (count > 0) {
-      link.outbox.erase(0, static_cast<std::size_t>(count));
+      link.outboxSent += static_cast<std::size_t>(count);
+      // What went is dropped in large steps, not a memmove per write.
+      if (link.outboxSent == link.outbox.size()) {
+        link.outbox.clear();
+        link.outboxSent = 0;
+      } else if (link.outboxSent > link.outbox.size() / 2) {
+        link.outbox.erase(0, link.outboxSent);
+        link.outboxSent = 0;
+      }
     } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       return true;
     } else if (count < 0 && errno == EINTR) {
@@ -216,7 +226,7 @@ void ResizeShadowLink(ShadowLink& link, int rows, int columns) {
 int ShadowPollFd(const ShadowLink& link) { return link.fd; }
 
 short ShadowPollEvents(const ShadowLink& link) {
-  return static_cast<short>(POLLIN | (link.outbox.empty() ? 0 : POLLOUT));
+  return static_cast<short>(POLLIN | (link.outboxSent < link.outbox.size() ? POLLOUT : 0));
 }
 
 int ShadowTimeout(const ShadowLink& link) {
@@ -304,9 +314,9 @@ ShadowSnapshot SnapshotShadow(ShadowLink& link) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     if (wait.revents & POLLOUT) {
-      std::size_t before = link.outbox.size();
+      std::size_t before = link.outbox.size() - link.outboxSent;
       if (!WriteSome(link)) break;
-      if (link.outbox.size() < before) deadline = Clock::now() + kShadowAnswerBound;  // catching up
+      if (link.outbox.size() - link.outboxSent < before) deadline = Clock::now() + kShadowAnswerBound;  // catching up
     }
     if (wait.revents & (POLLIN | POLLHUP | POLLERR)) {
       char buffer[64 * 1024];

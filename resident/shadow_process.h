@@ -47,7 +47,8 @@ struct ShadowLink {
   int fd = -1;
   int rows = 0;     // the size the copy was last given
   int columns = 0;
-  std::string outbox;  // frames not yet written
+  std::string outbox;  // frames for the copy; the first outboxSent bytes have gone
+  std::size_t outboxSent = 0;
   std::uint32_t sequence = 0;
   ScreenKnowledge knowledge;
   int restarts = 0;

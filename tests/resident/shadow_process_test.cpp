@@ -251,6 +251,19 @@ TEST_F(ShadowLinkTest, ACopyThatStopsAnsweringWhileRelayingIsReplaced) {
   EXPECT_NE(kill(stuck, 0), 0);
 }
 
+TEST_F(ShadowLinkTest, ACopyFarBehindIsReplacedAndTheRelayNeverWaitsForIt) {
+  pid_t stuck = link.pid;
+  kill(stuck, SIGSTOP);
+  std::string lines;
+  for (int i = 0; i < 4096; ++i) lines += "a line of text that goes by\r\n";
+  while (link.lost == 0 && link.outbox.size() - link.outboxSent < 2 * kShadowBacklogBound)
+    Output(link, tracker, lines);  // returns at once each time: nothing waits for the copy
+  EXPECT_EQ(link.lost, 1);
+  EXPECT_NE(link.pid, stuck);
+  Output(link, tracker, "\x1b[H\x1b[2Jfresh");
+  EXPECT_EQ(Text(SnapshotShadow(link), 1), "fresh");
+}
+
 TEST_F(ShadowLinkTest, RestartsAreRationedWhenCopiesKeepDying) {
   for (int i = 0; i < kShadowRestartsPerWindow + 2; ++i) LoseShadow(link);
   EXPECT_LT(link.fd, 0);  // no copy: the relay relays on without one
