@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "resident/popup_console.h"
@@ -33,7 +34,12 @@ std::uint8_t GridCharacter(const ShadowCellInfo& info) {
   return byte < 0 ? kForeignCharacter : static_cast<std::uint8_t>(byte);
 }
 
-void BuildGrid(Relay& relay, TextScreen& screen, std::string& cursorLine) {
+// The area the pop-up window may cover, as the body saves and restores it.
+constexpr GridArea kCovered{5, 5, 21, 75};
+
+using Exactness = std::array<bool, kRows * kColumns>;
+
+void BuildGrid(Relay& relay, TextScreen& screen, Exactness& inexact, std::string& cursorLine) {
   const ShadowSnapshot& shadow = relay.view.snapshot;
   Position cursor{shadow.cursorRow, shadow.cursorColumn};
   relay.view.top = cursor.row > kRows ? cursor.row - kRows : 0;
@@ -47,6 +53,8 @@ void BuildGrid(Relay& relay, TextScreen& screen, std::string& cursorLine) {
         cell = Cell{};
         continue;
       }
+      inexact[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))] =
+          !shadow.known || !ExactOnPc(SnapshotCellAt(shadow, screenRow, screenColumn));
       ShadowCellInfo info = ShadowCellAt(shadow, screenRow, screenColumn);
       cell.character = GridCharacter(info);
       cell.attribute = info.attribute;
@@ -91,8 +99,10 @@ void AppendProgramModes(std::string& out, const TerminalModes& modes) {
 // programs and line editors repaint on a window change).
 std::string UnknownGiveBackBytes(const Relay& relay) {
   std::string out = "\x1b[?2026h\x1b[0m";
-  for (int row = relay.view.top + 5; row <= relay.view.top + 21 && row <= relay.rows; ++row)
-    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(relay.view.left + 5) + "H\x1b[71X";
+  int width = kCovered.right - kCovered.left + 1;
+  for (int row = relay.view.top + kCovered.top; row <= relay.view.top + kCovered.bottom && row <= relay.rows; ++row)
+    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(relay.view.left + kCovered.left) + "H\x1b[" +
+           std::to_string(width) + "X";
   AppendProgramModes(out, relay.tracker.modes);
   out += "\x1b" "8";
   out += "\x1b[" + std::to_string(relay.tracker.modes.cursorStyle) + " q\x1b[?25h\x1b[?2026l";
@@ -105,8 +115,8 @@ std::string GiveBackBytes(Relay& relay) {
   const TerminalModes& modes = relay.tracker.modes;
   const ShadowSnapshot& shadow = relay.view.snapshot;
   std::string out = "\x1b[?2026h";
-  AppendRepaint(shadow, out, relay.view.top + 5, relay.view.left + 5, relay.view.top + 21,
-                relay.view.left + 75);
+  AppendRepaint(shadow, out, relay.view.top + kCovered.top, relay.view.left + kCovered.left,
+                relay.view.top + kCovered.bottom, relay.view.left + kCovered.right);
   AppendProgramModes(out, modes);
   Position cursor{shadow.cursorRow, shadow.cursorColumn};
   int row = cursor.row;
@@ -235,13 +245,16 @@ void RunPopup(Relay& relay) {
   relay.view = PopupView{};
   relay.view.snapshot = SnapshotShadow(relay.shadow);
   TextScreen screen;
+  Exactness inexact{};
   std::string cursorLine;
-  BuildGrid(relay, screen, cursorLine);
+  BuildGrid(relay, screen, inexact, cursorLine);
   // Only what the body draws is sent; the rest the terminal shows already.
   Presenter& presenter = relay.view.presenter;
   presenter.rows = std::min(kRows, relay.rows - relay.view.top);
   presenter.columns = std::min(kColumns, relay.columns - relay.view.left);
-  StartFromFrame(presenter, screen);
+  // Every cell of the window gets explicit colours, even where the grid
+  // already holds the same: the terminal may show it in its own.
+  StartFromFrame(presenter, screen, inexact, kCovered);
   // The program is frozen until the pop-down, so these stay right for a
   // death by signal meanwhile.
   SetExitGiveBack(GiveBackBytes(relay));

@@ -148,6 +148,17 @@ ShadowCellInfo CellInfo(const SnapshotCell& cell) {
   return info;
 }
 
+bool ExactOnPc(const SnapshotCell& cell) {
+  const SnapshotPen& pen = cell.pen;
+  if (cell.continuation || cell.count > 1 || cell.width != 1) return false;
+  if (pen.bold || pen.italic || pen.reverse || pen.strike || pen.underline || pen.font) return false;
+  if (pen.foreground.isDefault || !pen.foreground.indexed || pen.foreground.index >= 16) return false;
+  if (pen.background.isDefault || !pen.background.indexed || pen.background.index >= 8) return false;
+  if (cell.count == 0) return true;  // erased in a PC colour: a blank
+  int byte = UnicodeToCp437(cell.chars[0]);
+  return byte >= 0 && Cp437ToUnicode(static_cast<std::uint8_t>(byte)) == cell.chars[0];
+}
+
 void AppendRepaint(const ShadowSnapshot& snapshot, std::string& out, int top, int left, int bottom,
                    int right) {
   if (top < 1) top = 1;

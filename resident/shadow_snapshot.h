@@ -65,6 +65,13 @@ struct ShadowCellInfo {
 ShadowCellInfo CellInfo(const SnapshotCell& cell);
 ShadowCellInfo ShadowCellAt(const ShadowSnapshot& snapshot, int row, int column);
 
+// Whether the pop-up's grid says exactly what the terminal shows for the
+// cell: one code page 437 glyph in a PC colour pair (the 16 indexed
+// foregrounds, the 8 indexed backgrounds), blink at most. Anything else
+// (default colours, RGB, bold, italic, underline, a wide or combined
+// glyph) the grid can only approximate.
+bool ExactOnPc(const SnapshotCell& cell);
+
 // Appends the bytes that paint rows top..bottom, columns left..right
 // (1-based, inclusive, clipped to the screen) exactly as the snapshot holds
 // them: characters, colours, bold, underline, reverse and the rest.

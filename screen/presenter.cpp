@@ -1,6 +1,6 @@
 // Diffing the grid against what was last sent. Unchanged cells between
 // two changes are sent again when that is shorter than a new cursor
-// position; the terminal cursor is followed so that a run that starts
+// position, unless the terminal shows them in a way the grid cannot say; the terminal cursor is followed so that a run that starts
 // where the cursor already stands needs no position at all (typing one
 // character in a field costs the character and the update bracket).
 #include "screen/presenter.h"
@@ -52,17 +52,33 @@ void SendRun(std::string& out, Presenter& p, const TextScreen& next, int row, in
   }
 }
 
+bool& Inexact(Presenter& p, int row, int column) {
+  return p.inexact[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+bool InArea(const GridArea& area, int row, int column) {
+  return area.top > 0 && row >= area.top && row <= area.bottom && column >= area.left && column <= area.right;
+}
+
+bool NeedsSending(Presenter& p, const TextScreen& next, int row, int column) {
+  if (!p.shownKnown || At(p.shown, row, column) != At(next, row, column)) return true;
+  return Inexact(p, row, column) && InArea(p.redrawn, row, column);
+}
+
 void SendRow(std::string& out, Presenter& p, const TextScreen& next, int row, int width) {
   int column = 1;
   while (column <= width) {
-    if (p.shownKnown && At(p.shown, row, column) == At(next, row, column)) {
+    if (!NeedsSending(p, next, row, column)) {
       ++column;
       continue;
     }
     int first = column, last = column;
-    for (int c = column + 1; c <= width && c - last <= kMergeGap + 1; ++c)
-      if (!p.shownKnown || At(p.shown, row, c) != At(next, row, c)) last = c;
+    for (int c = column + 1; c <= width && c - last <= kMergeGap + 1; ++c) {
+      if (NeedsSending(p, next, row, c)) last = c;
+      else if (Inexact(p, row, c)) break;  // never bridged over: it would come back converted
+    }
     SendRun(out, p, next, row, first, last);
+    for (int c = first; c <= last; ++c) Inexact(p, row, c) = false;
     column = last + 1;
   }
 }
@@ -110,14 +126,19 @@ std::string PresentFrame(Presenter& p, const TextScreen& next) {
   return "\x1b[?2026h" + body + "\x1b[?2026l";
 }
 
-void StartFromFrame(Presenter& p, const TextScreen& known) {
+void StartFromFrame(Presenter& p, const TextScreen& known, const std::array<bool, kRows * kColumns>& inexact,
+                    GridArea redrawn) {
   ForgetTerminal(p);
   p.shown = known;
   p.shownKnown = true;
+  p.inexact = inexact;
+  p.redrawn = redrawn;
 }
 
 void ForgetTerminal(Presenter& p) {
   p.shownKnown = false;
+  p.inexact = {};
+  p.redrawn = {};
   p.pen = -1;
   p.cursorRow = 0;
   p.cursorColumn = 0;

@@ -6,14 +6,26 @@
 // place, look and visibility last, all inside a synchronized-update bracket.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "screen/text_screen.h"
 
+// A rectangle of the grid, 1-based and inclusive; empty when top is 0.
+struct GridArea {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 struct Presenter {
   TextScreen shown;         // the cells the terminal is known to show
   bool shownKnown = false;  // false: the next frame sends every cell
+  // Cells the terminal shows in a way the grid cannot say (its default
+  // colours, RGB, italic, a glyph outside code page 437): such a cell is
+  // sent only when it changes or lies in `redrawn`, the area the caller
+  // draws over whole, so it is never rewritten in converted colours.
+  std::array<bool, kRows * kColumns> inexact{};
+  GridArea redrawn;
   int rows = kRows;         // the terminal's size: cells and cursor beyond it are not sent
   int columns = kColumns;
   // Terminal state as last sent; -1 or 0 where unknown.
@@ -28,9 +40,11 @@ struct Presenter {
 std::string PresentFrame(Presenter& presenter, const TextScreen& next);
 
 // The terminal shows `known` (for instance the resident relay's copy of
-// its screen): the next frame sends only the cells that differ from it.
-// The pen and the cursor state are taken as unknown.
-void StartFromFrame(Presenter& presenter, const TextScreen& known);
+// its screen): the next frame sends only the cells that differ from it,
+// and every inexact cell of `redrawn`. The pen and the cursor state are
+// taken as unknown.
+void StartFromFrame(Presenter& presenter, const TextScreen& known,
+                    const std::array<bool, kRows * kColumns>& inexact = {}, GridArea redrawn = {});
 
 // Something else wrote to the terminal (or it was resized, or came back
 // from a stop): the next frame repaints every cell.

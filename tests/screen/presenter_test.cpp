@@ -166,3 +166,39 @@ TEST(Presenter, ForgetTerminalRepaintsEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which cells a frame writes: the terminal shows dots where the presenter
+// is told it shows blanks, so every cell written turns from a dot into
+// what the grid holds, and every cell left alone stays a dot.
+TEST(Presenter, WritesInexactCellsOnlyWhereItDrawsAndNeverBridgesOverThem) {
+  struct Case {
+    const char* name;
+    std::string inexact;  // row 1: 'i' marks an inexact cell
+    GridArea redrawn;
+    std::string next;     // row 1 of the next frame
+    std::string shown;    // row 1 of the terminal afterwards
+  } cases[] = {
+      {"window over default blanks", "iiiiiiiiiiii", {1, 3, 1, 8}, "            ", "..      ...."},
+      {"exact gap bridged", "            ", {}, " a  a       ", ".a  a......."},
+      {"inexact gap not bridged", "  ii        ", {}, " a  a       ", ".a..a......."},
+      {"inexact cell that changes", "     i      ", {}, "     b      ", ".....b......"},
+      {"inexact outside the area", "iiiiiiiiiiii", {2, 1, 25, 80}, "            ", "............"},
+  };
+  for (const Case& c : cases) {
+    TextScreen blank;
+    std::array<bool, kRows * kColumns> inexact{};
+    for (std::size_t i = 0; i < c.inexact.size(); ++i) inexact[i] = c.inexact[i] == 'i';
+    VirtualTerminal terminal;
+    Feed(terminal, "\x1b[H" + std::string(12, '.'));
+    Presenter presenter;
+    StartFromFrame(presenter, blank, inexact, c.redrawn);
+    TextScreen next = blank;
+    for (std::size_t i = 0; i < c.next.size(); ++i) At(next, 1, static_cast<int>(i) + 1).character = static_cast<std::uint8_t>(c.next[i]);
+    Feed(terminal, PresentFrame(presenter, next));
+    EXPECT_EQ(ScreenRow(terminal, 1).substr(0, 12), c.shown) << c.name;
+  }
+}
+
+}  // namespace
