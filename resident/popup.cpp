@@ -117,11 +117,16 @@ std::string GiveBackBytes(Relay& relay) {
   std::string out = "\x1b[?2026h";
   AppendRepaint(shadow, out, relay.view.top + kCovered.top, relay.view.left + kCovered.left,
                 relay.view.top + kCovered.bottom, relay.view.left + kCovered.right);
-  AppendProgramModes(out, modes);
   Position cursor{shadow.cursorRow, shadow.cursorColumn};
+  // The program's last glyph filled its row: writing it again leaves the
+  // terminal waiting to wrap, so the next glyph goes to the next row as it
+  // would have (written before the program's modes, which could move it).
+  bool wrapPending = shadow.pendingWrap && modes.autoWrap && !modes.originMode && !modes.insertMode;
+  if (wrapPending) AppendRepaint(shadow, out, cursor.row, cursor.column, cursor.row, cursor.column);
+  AppendProgramModes(out, modes);
   int row = cursor.row;
   if (modes.originMode && modes.scrollTop > 0) row -= modes.scrollTop - 1;
-  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.column) + "H";
+  if (!wrapPending) out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.column) + "H";
   out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
   out += modes.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
   AppendPen(shadow, out);

@@ -131,6 +131,7 @@ std::string EncodeSnapshot(std::uint32_t sequence, const ShadowSnapshot& snapsho
   PutU16(out, static_cast<unsigned>(snapshot.columns));
   PutU16(out, static_cast<unsigned>(snapshot.cursorRow));
   PutU16(out, static_cast<unsigned>(snapshot.cursorColumn));
+  out += static_cast<char>(snapshot.pendingWrap ? 1 : 0);
   PutPen(out, snapshot.pen);
   for (const SnapshotCell& cell : snapshot.cells) {
     out += static_cast<char>(cell.continuation ? kContinuation : cell.count);
@@ -155,7 +156,8 @@ bool DecodeSnapshot(std::string_view payload, std::uint32_t& sequence, ShadowSna
   // A cursor off the screen is put on its nearest cell.
   decoded.cursorRow = std::clamp(static_cast<int>(GetU16(payload, 8)), 1, rows);
   decoded.cursorColumn = std::clamp(static_cast<int>(GetU16(payload, 10)), 1, columns);
-  decoded.pen = GetPen(payload, 12);
+  decoded.pendingWrap = Byte(payload, 12) & 1;
+  decoded.pen = GetPen(payload, 13);
   decoded.cells.resize(cells);
   std::size_t at = kSnapshotHeaderSize;
   for (SnapshotCell& cell : decoded.cells) {

@@ -11,7 +11,8 @@
 //   copy -> relay
 //     'h' here             the sequence of the 'H' answered
 //     's' snapshot         sequence (4), rows (2), columns (2), cursor row (2),
-//                          cursor column (2), pen, then rows * columns cells
+//                          cursor column (2), flags (1: pending wrap 1), pen,
+//                          then rows * columns cells
 //
 // A pen is flags (1: bold 1, italic 2, blink 4, reverse 8, strike 16),
 // underline (1), font (1), foreground and background colours (5 each:
@@ -36,7 +37,7 @@ inline constexpr std::size_t kFrameHeader = 1 + 4;
 inline constexpr std::size_t kMaxFramePayload = 64u << 20;
 inline constexpr std::size_t kSnapshotPenSize = 1 + 1 + 1 + 5 + 5;
 inline constexpr std::size_t kSnapshotCellSize = 1 + 3 * kSnapshotMaxChars + 1 + kSnapshotPenSize;
-inline constexpr std::size_t kSnapshotHeaderSize = 4 + 2 + 2 + 2 + 2 + kSnapshotPenSize;
+inline constexpr std::size_t kSnapshotHeaderSize = 4 + 2 + 2 + 2 + 2 + 1 + kSnapshotPenSize;
 // The copy is never larger than this either way; a terminal larger still
 // is copied at this size from its top left.
 inline constexpr int kMaxCopyRows = 512;

@@ -116,6 +116,31 @@ SnapshotPen PenOf(const ShadowScreen& shadow, const VTermScreenCellAttrs& attrs,
   return pen;
 }
 
+// A glyph is written where the cursor stands and the cursor moves on past
+// it, unless the glyph reached the row's end: then it stays, waiting to
+// wrap. libvterm reports the cursor's moves late, once per write, so a move
+// back to where the glyph was written is no move.
+int OnDamage(VTermRect rect, void* user) {
+  ShadowScreen& shadow = *static_cast<ShadowScreen*>(user);
+  VTermPos cursor;
+  vterm_state_get_cursorpos(shadow.state, &cursor);
+  VTermScreenCell cell;
+  shadow.pendingWrap = rect.start_row == cursor.row && rect.end_row == cursor.row + 1 &&
+                       rect.start_col == cursor.col && rect.end_col == shadow.columns &&
+                       vterm_screen_get_cell(shadow.screen, cursor, &cell) && cell.chars[0] != 0 &&
+                       cell.chars[0] != static_cast<std::uint32_t>(-1);
+  if (shadow.pendingWrap) shadow.wrapAt = cursor;
+  return 1;
+}
+
+int OnMoveCursor(VTermPos position, VTermPos, int, void* user) {
+  ShadowScreen& shadow = *static_cast<ShadowScreen*>(user);
+  shadow.pendingWrap = shadow.pendingWrap && position.row == shadow.wrapAt.row && position.col == shadow.wrapAt.col;
+  return 1;
+}
+
+constexpr VTermScreenCallbacks kCallbacks = {OnDamage, nullptr, OnMoveCursor, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 void AppendPosition(std::string& out, int row, int column) {
   out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
@@ -173,7 +198,9 @@ bool OpenShadow(ShadowScreen& shadow, int rows, int columns) {
   vterm_output_set_callback(shadow.vterm, DiscardOutput, nullptr);
   shadow.screen = vterm_obtain_screen(shadow.vterm);
   shadow.state = vterm_obtain_state(shadow.vterm);
+  vterm_screen_set_callbacks(shadow.screen, &kCallbacks, &shadow);
   vterm_screen_reset(shadow.screen, 1);
+  shadow.pendingWrap = false;
   return true;
 }
 
@@ -258,6 +285,7 @@ ShadowSnapshot TakeSnapshot(const ShadowScreen& shadow) {
   ShadowPosition cursor = ShadowCursor(shadow);
   snapshot.cursorRow = std::clamp(cursor.row, 1, snapshot.rows);
   snapshot.cursorColumn = std::clamp(cursor.column, 1, snapshot.columns);
+  snapshot.pendingWrap = shadow.pendingWrap;
   VTermScreenCellAttrs attrs{};
   VTermValue value;
   if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_BOLD, &value)) attrs.bold = value.boolean;

@@ -16,9 +16,7 @@
 #include "resident/shadow_protocol.h"
 #include "resident/shadow_snapshot.h"
 
-struct VTerm;
-struct VTermScreen;
-struct VTermState;
+#include <vterm.h>
 
 struct ShadowScreen {
   VTerm* vterm = nullptr;
@@ -31,6 +29,11 @@ struct ShadowScreen {
   std::size_t pendingLines = 0;  // line feeds in pending[pendingStart..]
   std::string skippedPen;       // SGRs of skipped lines, from the last reset on
   bool alternateScreen = false;  // libvterm keeps an alternate screen
+  // The last glyph filled the row up to its end and the cursor has not
+  // moved since: the terminal waits to wrap if autowrap is on, which the
+  // tracker knows (libvterm keeps both to itself).
+  bool pendingWrap = false;
+  VTermPos wrapAt{};  // where that glyph was written
 };
 
 // The shadow is never smaller than libvterm 0.1.4 survives (a wide

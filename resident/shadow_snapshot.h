@@ -43,6 +43,7 @@ struct ShadowSnapshot {
   int columns = 0;
   int cursorRow = 1;  // 1-based, always on the screen
   int cursorColumn = 1;
+  bool pendingWrap = false;  // the glyph at the cursor filled its row; the next one wraps
   SnapshotPen pen;    // the program's pen for what it writes next
   bool known = true;  // false: the copy was lost; cells are blank, the cursor a guess
   std::vector<SnapshotCell> cells;  // rows * columns, row by row

@@ -163,6 +163,33 @@ TEST(ShadowChild, CarriesOutFramesAndRefusesUnknownOnes) {
   CloseShadow(shadow);
 }
 
+TEST(ShadowChild, KnowsWhenTheTerminalWaitsToWrap) {
+  const std::string row(80, 'x');
+  struct Case {
+    const char* name;
+    std::string output;
+    bool waits;
+  } cases[] = {
+      {"a full row", row, true},
+      {"one short", row.substr(1), false},
+      {"then a carriage return", row + "\r", false},
+      {"then a colour", row + "\x1b[31m", true},
+      {"then a move", row + "\x1b[2;1H", false},
+      {"a wide glyph at the end", row.substr(2) + "\xe6\x96\x87", true},
+      {"wrapped on to the next row", row + "y", false},
+  };
+  for (const Case& c : cases) {
+    ShadowScreen shadow;
+    ASSERT_TRUE(OpenShadow(shadow, 3, 80));
+    OutputTracker tracker;
+    ResetTracker(tracker, 3);
+    TrackOutput(tracker, c.output.data(), 0, c.output.size(), ShadowSink(shadow));
+    FlushShadow(shadow);
+    EXPECT_EQ(TakeSnapshot(shadow).pendingWrap, c.waits) << c.name;
+    CloseShadow(shadow);
+  }
+}
+
 class ShadowLinkTest : public ::testing::Test {
  protected:
   ShadowLink link;
