@@ -36,11 +36,13 @@ void PutColour(std::string& out, const SnapshotColour& colour) {
 
 void PutPen(std::string& out, const SnapshotPen& pen) {
   out += static_cast<char>((pen.bold ? 1 : 0) | (pen.italic ? 2 : 0) | (pen.blink ? 4 : 0) |
-                           (pen.reverse ? 8 : 0) | (pen.strike ? 16 : 0));
+                           (pen.reverse ? 8 : 0) | (pen.strike ? 16 : 0) | (pen.faint ? 32 : 0) |
+                           (pen.conceal ? 64 : 0) | (pen.overline ? 128 : 0));
   out += static_cast<char>(pen.underline);
   out += static_cast<char>(pen.font);
   PutColour(out, pen.foreground);
   PutColour(out, pen.background);
+  PutColour(out, pen.underlineColour);
 }
 
 SnapshotColour GetColour(std::string_view bytes, std::size_t at) {
@@ -63,12 +65,16 @@ SnapshotPen GetPen(std::string_view bytes, std::size_t at) {
   pen.blink = flags & 4;
   pen.reverse = flags & 8;
   pen.strike = flags & 16;
+  pen.faint = flags & 32;
+  pen.conceal = flags & 64;
+  pen.overline = flags & 128;
   std::uint8_t underline = Byte(bytes, at + 1);
-  pen.underline = underline <= 3 ? underline : 1;
+  pen.underline = underline <= 5 ? underline : 1;
   std::uint8_t font = Byte(bytes, at + 2);
   pen.font = font <= 9 ? font : 0;
   pen.foreground = GetColour(bytes, at + 3);
   pen.background = GetColour(bytes, at + 8);
+  pen.underlineColour = GetColour(bytes, at + 13);
   return pen;
 }
 

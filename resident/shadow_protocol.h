@@ -14,11 +14,12 @@
 //                          cursor column (2), flags (1: pending wrap 1), pen,
 //                          then rows * columns cells
 //
-// A pen is flags (1: bold 1, italic 2, blink 4, reverse 8, strike 16),
-// underline (1), font (1), foreground and background colours (5 each:
-// flags (default 1, indexed 2), index, red, green, blue). A cell is its
-// character count (1; 0xFF for the right half of a wide character), six
-// code points (3 each), width (1) and pen: 33 bytes.
+// A pen is flags (1: bold 1, italic 2, blink 4, reverse 8, strike 16,
+// faint 32, concealed 64, overlined 128), underline (1), font (1),
+// foreground, background and underline colours (5 each: flags (default 1,
+// indexed 2), index, red, green, blue). A cell is its character count (1;
+// 0xFF for the right half of a wide character), six code points (3 each),
+// width (1) and pen: 38 bytes.
 //
 // The relay decodes the copy's answer as untrusted: a size out of bounds, a length that does not match, or anything out of range
 // is refused, the cursor is put on the screen, and code points are made
@@ -35,7 +36,7 @@
 inline constexpr std::size_t kFrameHeader = 1 + 4;
 // The largest frame either side sends or takes.
 inline constexpr std::size_t kMaxFramePayload = 64u << 20;
-inline constexpr std::size_t kSnapshotPenSize = 1 + 1 + 1 + 5 + 5;
+inline constexpr std::size_t kSnapshotPenSize = 1 + 1 + 1 + 5 + 5 + 5;
 inline constexpr std::size_t kSnapshotCellSize = 1 + 3 * kSnapshotMaxChars + 1 + kSnapshotPenSize;
 inline constexpr std::size_t kSnapshotHeaderSize = 4 + 2 + 2 + 2 + 2 + 1 + kSnapshotPenSize;
 // The copy is never larger than this either way; a terminal larger still

@@ -16,8 +16,56 @@ constexpr std::size_t kMaxSkippedPen = 4096;
 
 void DiscardOutput(const char*, std::size_t, void*) {}
 
+void Write(ShadowScreen& shadow, std::string_view bytes) {
+  if (!bytes.empty()) vterm_input_write(shadow.vterm, bytes.data(), bytes.size());
+}
+
+// Output reaches libvterm in complete units. Each SGR is read here first
+// (libvterm gets what it reads right, the rest is kept beside it), so that
+// the glyphs written after it find the pen they were written with.
 void Feed(ShadowScreen& shadow, const char* bytes, std::size_t length) {
-  if (length) vterm_input_write(shadow.vterm, bytes, length);
+  std::string_view text(bytes, length);
+  std::size_t done = 0;
+  for (std::size_t at = text.find('\x1b'); at != std::string_view::npos && at + 1 < text.size();
+       at = text.find('\x1b', at + 1)) {
+    char next = text[at + 1];
+    if (next == '7' || next == '8' || next == 'c') {  // DECSC, DECRC, RIS
+      if (next == '7') shadow.savedExtra = shadow.extra;
+      else if (next == '8') shadow.extra = shadow.savedExtra;
+      else shadow.extra = shadow.savedExtra = ExtraPen{};
+      continue;
+    }
+    if (next != '[') continue;
+    std::size_t end = at + 2;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
+           static_cast<unsigned char>(text[end]) < 0x40)
+      ++end;
+    if (end >= text.size()) break;
+    std::string_view parameters = text.substr(at + 2, end - at - 2);
+    if (text[end] == 'p' && parameters == "!") shadow.extra = shadow.savedExtra = ExtraPen{};  // DECSTR
+    if ((text[end] == 'h' || text[end] == 'l') &&
+        (parameters.find("1049") != std::string_view::npos || parameters.find("1048") != std::string_view::npos)) {
+      if (text[end] == 'h') shadow.savedExtra = shadow.extra;  // saved with the cursor
+      else shadow.extra = shadow.savedExtra;
+    }
+    if (text[end] != 'm' || parameters.find_first_not_of("0123456789;:") != std::string_view::npos) continue;
+    Write(shadow, text.substr(done, at - done));
+    std::string forLibvterm = SplitSgrForCopy(parameters, shadow.extra);
+    if (!forLibvterm.empty()) Write(shadow, "\x1b[" + forLibvterm + "m");
+    done = end + 1;
+    at = end;
+  }
+  Write(shadow, text.substr(done));
+}
+
+std::vector<ExtraPen>& Plane(ShadowScreen& shadow) {
+  return shadow.onAlternate ? shadow.alternateExtras : shadow.extras;
+}
+
+void ClearPlanes(ShadowScreen& shadow) {
+  std::size_t cells = static_cast<std::size_t>(shadow.rows) * static_cast<std::size_t>(shadow.columns);
+  shadow.extras.assign(cells, ExtraPen{});
+  shadow.alternateExtras.assign(cells, ExtraPen{});
 }
 
 // The first parameter of an SGR is 0 (or empty): everything before it is undone.
@@ -130,6 +178,54 @@ int OnDamage(VTermRect rect, void* user) {
                        vterm_screen_get_cell(shadow.screen, cursor, &cell) && cell.chars[0] != 0 &&
                        cell.chars[0] != static_cast<std::uint32_t>(-1);
   if (shadow.pendingWrap) shadow.wrapAt = cursor;
+  // A glyph written at the cursor takes the program's pen, all of it.
+  bool glyph = rect.start_row == cursor.row && rect.end_row == cursor.row + 1 && rect.start_col == cursor.col &&
+               rect.end_col - rect.start_col <= 2 && vterm_screen_get_cell(shadow.screen, cursor, &cell) &&
+               cell.chars[0] != 0 && cell.chars[0] != static_cast<std::uint32_t>(-1);
+  std::vector<ExtraPen>& plane = Plane(shadow);
+  if (glyph)
+    for (int column = rect.start_col; column < rect.end_col && column < shadow.columns; ++column) {
+      std::size_t index = static_cast<std::size_t>(cursor.row) * static_cast<std::size_t>(shadow.columns) +
+                          static_cast<std::size_t>(column);
+      if (index < plane.size()) plane[index] = shadow.extra;
+    }
+  return 1;
+}
+
+void AddExtras(SnapshotPen& pen, const ExtraPen& extra) {
+  pen.faint = extra.faint;
+  pen.conceal = extra.conceal;
+  pen.overline = extra.overline;
+  pen.underline = extra.underline;
+  pen.underlineColour = extra.underlineColour;
+}
+
+// Cells libvterm moves (scrolling, inserting, deleting) take their extras along.
+int OnMoveRect(VTermRect dest, VTermRect src, void* user) {
+  ShadowScreen& shadow = *static_cast<ShadowScreen*>(user);
+  std::vector<ExtraPen>& plane = Plane(shadow);
+  int rows = src.end_row - src.start_row, columns = src.end_col - src.start_col;
+  auto index = [&](int row, int column) {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(shadow.columns) + static_cast<std::size_t>(column);
+  };
+  bool inside = rows > 0 && columns > 0 && src.start_row >= 0 && dest.start_row >= 0 && src.start_col >= 0 &&
+                dest.start_col >= 0 && src.end_row <= shadow.rows && dest.start_row + rows <= shadow.rows &&
+                src.end_col <= shadow.columns && dest.start_col + columns <= shadow.columns;
+  if (!inside || plane.size() < index(shadow.rows - 1, shadow.columns - 1) + 1) return 1;
+  // Row by row in the order that never reads a row already overwritten.
+  bool down = dest.start_row > src.start_row;
+  for (int k = 0; k < rows; ++k) {
+    int r = down ? rows - 1 - k : k;
+    auto from = plane.begin() + static_cast<std::ptrdiff_t>(index(src.start_row + r, src.start_col));
+    auto to = plane.begin() + static_cast<std::ptrdiff_t>(index(dest.start_row + r, dest.start_col));
+    if (to < from) std::copy(from, from + columns, to);
+    else std::copy_backward(from, from + columns, to + columns);
+  }
+  return 1;
+}
+
+int OnTermProp(VTermProp property, VTermValue* value, void* user) {
+  if (property == VTERM_PROP_ALTSCREEN) static_cast<ShadowScreen*>(user)->onAlternate = value->boolean;
   return 1;
 }
 
@@ -139,7 +235,8 @@ int OnMoveCursor(VTermPos position, VTermPos, int, void* user) {
   return 1;
 }
 
-constexpr VTermScreenCallbacks kCallbacks = {OnDamage, nullptr, OnMoveCursor, nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr VTermScreenCallbacks kCallbacks = {OnDamage, OnMoveRect, OnMoveCursor, OnTermProp,
+                                             nullptr,  nullptr,    nullptr,      nullptr};
 
 void AppendPosition(std::string& out, int row, int column) {
   out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -201,6 +298,7 @@ bool OpenShadow(ShadowScreen& shadow, int rows, int columns) {
   vterm_screen_set_callbacks(shadow.screen, &kCallbacks, &shadow);
   vterm_screen_reset(shadow.screen, 1);
   shadow.pendingWrap = false;
+  ClearPlanes(shadow);
   return true;
 }
 
@@ -214,6 +312,9 @@ void ResizeShadow(ShadowScreen& shadow, int rows, int columns) {
   ResizeVterm(shadow.vterm, rows, columns);
   shadow.rows = ClampShadowRows(rows);
   shadow.columns = ClampShadowColumns(columns);
+  // Programs draw again after a resize; what was kept beside libvterm
+  // cannot follow its moves here.
+  ClearPlanes(shadow);
 }
 
 void ShadowPlain(ShadowScreen& shadow, const char* bytes, std::size_t length) {
@@ -273,6 +374,10 @@ SnapshotCell ShadowCell(const ShadowScreen& shadow, int row, int column) {
     }
   out.width = cell.width == 2 ? 2 : 1;
   out.pen = PenOf(shadow, cell.attrs, cell.fg, cell.bg);
+  const std::vector<ExtraPen>& plane = shadow.onAlternate ? shadow.alternateExtras : shadow.extras;
+  std::size_t index = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(shadow.columns) +
+                      static_cast<std::size_t>(column - 1);
+  if ((out.count > 0 || out.continuation) && index < plane.size()) AddExtras(out.pen, plane[index]);
   return out;
 }
 
@@ -300,6 +405,7 @@ ShadowSnapshot TakeSnapshot(const ShadowScreen& shadow) {
   if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_FOREGROUND, &value)) foreground = value.color;
   if (vterm_state_get_penattr(shadow.state, VTERM_ATTR_BACKGROUND, &value)) background = value.color;
   snapshot.pen = PenOf(shadow, attrs, foreground, background);
+  AddExtras(snapshot.pen, shadow.extra);
   return snapshot;
 }
 

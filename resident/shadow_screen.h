@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "resident/output_tracker.h"
+#include "resident/shadow_attributes.h"
 #include "resident/shadow_protocol.h"
 #include "resident/shadow_snapshot.h"
 
@@ -34,6 +36,12 @@ struct ShadowScreen {
   // tracker knows (libvterm keeps both to itself).
   bool pendingWrap = false;
   VTermPos wrapAt{};  // where that glyph was written
+  // What libvterm does not keep of the pen (shadow_attributes.h): the
+  // program's, the one DECSC saved, and a plane per screen of what each
+  // written cell got.
+  ExtraPen extra, savedExtra;
+  std::vector<ExtraPen> extras, alternateExtras;
+  bool onAlternate = false;
 };
 
 // The shadow is never smaller than libvterm 0.1.4 survives (a wide

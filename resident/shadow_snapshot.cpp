@@ -69,14 +69,22 @@ void AppendSgr(std::string& out, const SnapshotPen& pen) {
   std::size_t start = out.size();
   out += "\x1b[0";
   if (pen.bold) out += ";1";
+  if (pen.faint) out += ";2";
   if (pen.italic) out += ";3";
-  if (pen.underline == 1) out += ";4";
-  if (pen.underline == 2) out += ";21";
-  if (pen.underline == 3) out += ";4:3";
+  static constexpr const char* kUnderlines[] = {"", ";4", ";21", ";4:3", ";4:4", ";4:5"};
+  if (pen.underline <= 5) out += kUnderlines[pen.underline];
   if (pen.blink) out += ";5";
   if (pen.reverse) out += ";7";
+  if (pen.conceal) out += ";8";
   if (pen.strike) out += ";9";
   if (pen.font > 0 && pen.font < 10) AppendNumber(out += ';', 10 + pen.font);
+  if (pen.overline) out += ";53";
+  // Sub-parameters, so that a terminal that knows no underline colour
+  // skips it whole rather than reading its 5 as blink.
+  const SnapshotColour& line = pen.underlineColour;
+  if (!line.isDefault && line.indexed) out += ";58:5:" + std::to_string(line.index);
+  if (!line.isDefault && !line.indexed)
+    out += ";58:2::" + std::to_string(line.red) + ":" + std::to_string(line.green) + ":" + std::to_string(line.blue);
   // The colours in an SGR of their own: a terminal takes only so many
   // arguments in one (some no more than 16).
   std::string colours;
@@ -152,6 +160,7 @@ bool ExactOnPc(const SnapshotCell& cell) {
   const SnapshotPen& pen = cell.pen;
   if (cell.continuation || cell.count > 1 || cell.width != 1) return false;
   if (pen.bold || pen.italic || pen.reverse || pen.strike || pen.underline || pen.font) return false;
+  if (pen.faint || pen.conceal || pen.overline || !pen.underlineColour.isDefault) return false;
   if (pen.foreground.isDefault || !pen.foreground.indexed || pen.foreground.index >= 16) return false;
   if (pen.background.isDefault || !pen.background.indexed || pen.background.index >= 8) return false;
   if (cell.count == 0) return true;  // erased in a PC colour: a blank

@@ -22,9 +22,11 @@ struct SnapshotColour {
 
 struct SnapshotPen {
   bool bold = false, italic = false, blink = false, reverse = false, strike = false;
-  std::uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly
+  bool faint = false, conceal = false, overline = false;
+  std::uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly, 4 dotted, 5 dashed
   std::uint8_t font = 0;       // 0..9
   SnapshotColour foreground, background;
+  SnapshotColour underlineColour;  // isDefault: the text's own colour
   friend bool operator==(const SnapshotPen&, const SnapshotPen&) = default;
 };
 

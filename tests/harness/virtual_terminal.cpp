@@ -80,6 +80,8 @@ VirtualTerminal::~VirtualTerminal() { vterm_free(vt); }
 void Feed(VirtualTerminal& terminal, std::string_view bytes) {
   std::string filtered;
   FilterOutput(terminal.filter, bytes, filtered);
+  // SGRs as a terminal of today reads them: an underline colour is no blink.
+  filtered = WithLibvtermSgrs(filtered);
   vterm_input_write(terminal.vt, filtered.data(), filtered.size());
   vterm_screen_flush_damage(terminal.screen);
 }

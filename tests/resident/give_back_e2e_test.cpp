@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "database/files.h"
 #include "pty_terminal.h"
@@ -18,6 +19,9 @@ struct GiveBackCase {
   std::string draw;       // typed into the shell; its program waits for a line with echo off
   std::string drawn;      // text on the screen once it is drawn
   std::string afterwards; // the text the screen must then show, row by row from row 1
+  // What the test terminal cannot show, checked in the bytes of the pop-down.
+  std::vector<std::string> repaintHas = {};
+  std::vector<std::string> repaintLacks = {};
 };
 
 void PrintTo(const GiveBackCase& c, std::ostream* out) { *out << c.name; }
@@ -33,6 +37,13 @@ const GiveBackCase kCases[] = {
     {"PendingWrap",
      "stty -echo; printf '\\033[H\\033[2J'; printf 'happy %.0s' $(seq 13); printf xx; read v; printf Y; stty echo",
      kFullRow, kFullRow + "\nY"},
+    {"Attributes",
+     "stty -echo; printf '\\033[H\\033[2J\\n\\n\\n\\n\\n\\n\\033[2mfaint\\033[0m \\033[8mhid\\033[0m "
+     "\\033[53mover\\033[0m \\033[4:4mdot\\033[0m \\033[4;58;5;196mred\\033[0m \\033[58:2::1:2:3mrgb\\033[0m'; "
+     "read v; stty echo; echo done",
+     "faint hid over dot red rgb", "faint hid over dot red rgbdone",
+     {"\x1b[0;2m", "\x1b[0;8m", "\x1b[0;53m", "\x1b[0;4:4m", "\x1b[0;4;58:5:196m", "\x1b[0;58:2::1:2:3m"},
+     {";5m", ";5;"}},  // no blink anywhere
 };
 
 class GiveBackTest : public ::testing::TestWithParam<GiveBackCase> {
@@ -51,9 +62,13 @@ TEST_P(GiveBackTest, TheProgramGoesOnAsIfNothingHadHappened) {
   TermSnapshot before = Snapshot(term);
   Send(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
+  std::size_t popDown = term.program.output.size();
   Send(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); }))
       << FirstDifference(Snapshot(term), before);
+  std::string repaint = term.program.output.substr(popDown);
+  for (const std::string& part : c.repaintHas) EXPECT_NE(repaint.find(part), std::string::npos) << part.substr(1);
+  for (const std::string& part : c.repaintLacks) EXPECT_EQ(repaint.find(part), std::string::npos) << part;
   Send(term, "\r");  // the program goes on
   ASSERT_TRUE(WaitForText(term, c.afterwards)) << ScreenText(term);
 }
