@@ -193,6 +193,19 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
   relay.toProgram.append(fresh);
 }
 
+// The unit a read ended inside goes on at once, unless it may still grow
+// into the hot key: then it waits a moment for the rest.
+void PassOnOpenUnit(Relay& relay) {
+  if (!HasOpenUnit(relay.scanner)) return;
+  if (relay.armed && !relay.scanner.inPaste && relay.scanner.unitSent == 0 &&
+      IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit)) {
+    relay.holdUntil = Clock::now() + kHotKeyHold;
+  } else {
+    relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
+    MarkOpenUnitSent(relay.scanner);
+  }
+}
+
 void FileRequest(Relay& relay) {
   if (relay.popupActive) return;  // a hot key during a pop-up is dropped
   if (!relay.requestPending) relay.requestLapses = Clock::now() + kRequestLapse;
@@ -208,15 +221,7 @@ void ReadTerminal(Relay& relay) {
   }
   InputContext input{relay};
   ScanInput(relay.scanner, buffer, static_cast<std::size_t>(count), OnInputUnit, &input);
-  if (HasOpenUnit(relay.scanner)) {
-    if (relay.armed && !relay.scanner.inPaste && relay.scanner.unitSent == 0 &&
-        IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit)) {
-      relay.holdUntil = Clock::now() + kHotKeyHold;
-    } else {
-      relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
-      MarkOpenUnitSent(relay.scanner);
-    }
-  }
+  PassOnOpenUnit(relay);
   for (int i = 0; i < input.hotKeys; ++i) FileRequest(relay);
   SendToProgram(relay);
 }
@@ -318,6 +323,18 @@ void ApplyWindowSize(Relay& relay) {
   ioctl(relay.master, TIOCSWINSZ, &size);
   ResizeShadowLink(relay.shadow, relay.rows, relay.columns);
   relay.tracker.rows = relay.rows;
+}
+
+void PassOnUnreadInput(Relay& relay) {
+  bool hotKey = false;
+  for (const PopupKey& key : relay.view.keys) {
+    if (key.hotKey) hotKey = true;
+    else relay.toProgram.append(key.unit);
+  }
+  relay.view.keys.clear();
+  PassOnOpenUnit(relay);
+  if (hotKey) FileRequest(relay);
+  SendToProgram(relay);
 }
 
 void HandleSignals(Relay& relay) {

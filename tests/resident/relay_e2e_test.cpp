@@ -209,6 +209,72 @@ TEST_F(RelayTest, TerminalRepliesReachTheProgramDuringAPopUp) {
   PopDownTo(before);
 }
 
+// Whatever arrives in the same read as the key that closes the pop-up was
+// typed after it: it reaches the program, in order, as if typed later.
+TEST_F(RelayTest, KeysAfterTheClosingKeyReachTheProgramInOrder) {
+  struct Case {
+    const char* name;
+    std::string burst;  // the closing key and what follows it
+    std::string log;    // what the program receives
+  } cases[] = {
+      {"a letter", "qX", "X"},
+      {"keys and a sequence", "q\x1b[Ayz", "\x1b[Ayz"},
+      {"a character in UTF-8", "q\xc3\xa9", "\xc3\xa9"},
+      {"a lone ESC, held a moment as a possible hot key", "q\x1b", "\x1b"},
+      {"the hot key inside a paste", "q\x1b[200~" + std::string(kHotKey) + "\x1b[201~",
+       "\x1b[200~" + std::string(kHotKey) + "\x1b[201~"},
+  };
+  StartRelay();
+  StartScript();
+  Sync('a');
+  TermSnapshot before = Snapshot(term);
+  int popups = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t logged = ReadFileText(log).size();
+    PopUp("HAPPY", ++popups);
+    Send(term, c.burst);
+    ASSERT_TRUE(WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); }))
+        << FirstDifference(Snapshot(term), before);
+    Sync('.');
+    EXPECT_EQ(ReadFileText(log).substr(logged), c.log + ".");
+  }
+}
+
+// The armed hot key does nothing while the window is up: it is neither a
+// key for the pop-up nor a second request.
+TEST_F(RelayTest, TheHotKeyInsideThePopUpIsSwallowed) {
+  StartRelay();
+  StartScript();
+  Sync('a');
+  TermSnapshot before = Snapshot(term);
+  PopUp("HAPPY", 1);
+  Send(term, std::string(kHotKey) + "x");
+  ASSERT_TRUE(WaitForText(term, "KEYS: 120/45/0")) << ScreenText(term);
+  EXPECT_EQ(RowText(term, 10).find("KEYS: 120/45/0 "), RowText(term, 10).find("KEYS:")) << RowText(term, 10);
+  PopDownTo(before);
+  Sync('b');  // would be a key of a second pop-up
+  EXPECT_EQ(ReadFileText(log), "ab");
+  EXPECT_EQ(ScreenText(term).find("POPUP 2"), std::string::npos);
+}
+
+// The cursor is shown after every pop-up, also over a program that hid it,
+// and the next pop-up finds it shown too.
+TEST_F(RelayTest, ThePopDownShowsAHiddenCursor) {
+  StartRelay();
+  StartScript();
+  Sync('\x17');
+  ASSERT_TRUE(WaitFor(term, [&] { return !Snapshot(term).cursorVisible; }));
+  TermSnapshot shown = Snapshot(term);
+  shown.cursorVisible = true;
+  for (const char* cursor : {"CURSOR HIDDEN", "CURSOR SHOWN"}) {
+    SCOPED_TRACE(cursor);
+    Send(term, kHotKey);
+    ASSERT_TRUE(WaitForText(term, cursor)) << ScreenText(term);
+    PopDownTo(shown);
+  }
+}
+
 TEST_F(RelayTest, ATerminalTooSmallRingsTheBell) {
   StartRelay(25, 74);
   StartScript();
