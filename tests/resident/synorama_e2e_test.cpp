@@ -20,9 +20,10 @@ namespace {
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 
 // synorama installed next to a small database with a readable configuration.
-std::string Install(const TempDir& dir) {
+std::string Install(const TempDir& dir, std::int16_t hotKey = 0) {
   BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
   ConfigRecord config;
+  config.hotKey = hotKey;
   config.titleColors = {14, 1};
   config.windowColors = {15, 1};
   config.keyHelpColors = {0, 7};
@@ -126,6 +127,18 @@ TEST_F(SynoramaOverScript, TheHotKeyDoesNothingInAnyState) {
   }
   Sync('.');
   EXPECT_EQ(ReadFileText(log), ".");
+}
+
+// A configured hot key whose text is blank is named from its code.
+TEST(Synorama, NamesAHotKeyConfiguredWithoutItsText) {
+  TempDir dir;
+  std::string synorama = Install(dir, 0x0843);  // Alt + F9
+  PtyTerminal term;
+  ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+  EXPECT_NE(ScreenText(term).find("Use Alt - F9 to activate Synorama"), std::string::npos) << ScreenText(term);
+  Send(term, "exit\r");
+  ASSERT_TRUE(WaitForExit(term));
 }
 
 TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
