@@ -275,6 +275,45 @@ TEST_F(RelayTest, ThePopDownShowsAHiddenCursor) {
   }
 }
 
+// A $SHELL that cannot be run is named with the reason on the terminal,
+// and the session goes on with the next shell.
+TEST_F(RelayTest, AShellThatCannotBeRunIsNamedAndTheNextOneRuns) {
+  mkdir(run.c_str(), 0700);
+  std::string notExecutable = dir / "not-executable";
+  std::ofstream(notExecutable) << "echo never\n";
+  struct Case {
+    std::string shell;
+    std::string reason;
+  } cases[] = {
+      {"/nonexistent/shell", "No such file or directory"},
+      {dir.path, "Permission denied"},  // a directory
+      {notExecutable, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell);
+    PtyTerminal session;
+    ASSERT_TRUE(StartInPty(session, 25, 80, {bin + "relay_demo"},
+                           {"SHELL=" + c.shell, "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path}));
+    ASSERT_TRUE(WaitForText(session, "Cannot run " + c.shell + ": " + c.reason + "; trying ")) << ScreenText(session);
+    Send(session, "echo $((6 * 7))\r");
+    ASSERT_TRUE(WaitFor(session, [&] { return ScreenText(session).find("\n42\n") != std::string::npos; }))
+        << ScreenText(session);
+    Send(session, "exit 4\r");
+    ASSERT_TRUE(WaitForExit(session));
+    EXPECT_EQ(session.status, 4);
+  }
+}
+
+TEST_F(RelayTest, ACommandThatCannotBeRunIsNamedAndEndsTheSession) {
+  mkdir(run.c_str(), 0700);
+  ASSERT_TRUE(StartInPty(term, 25, 80, {bin + "relay_demo", "--", "/nonexistent/command"},
+                         {"SHELL=/bin/sh", "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path}));
+  ASSERT_TRUE(WaitForExit(term));
+  EXPECT_EQ(term.status, 127);
+  EXPECT_NE(term.program.output.find("Cannot run /nonexistent/command: No such file or directory"), std::string::npos)
+      << ScreenText(term);
+}
+
 TEST_F(RelayTest, ATerminalTooSmallRingsTheBell) {
   StartRelay(25, 74);
   StartScript();
