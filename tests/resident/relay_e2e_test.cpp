@@ -687,7 +687,8 @@ TEST_P(RelayOutputFaultTest, TheSessionLivesOn) {
   for (const Resize& size : fault.after) ResizeTo(size);
   ResizeTo({25, 80});
   Type("clear; echo alive$((40 + 2))");
-  ASSERT_TRUE(WaitForText(term, "alive42")) << ScreenText(term);
+  // The next prompt first: typed before it, "happy" is echoed ahead of it.
+  ASSERT_TRUE(WaitForText(term, "alive42\nsh$")) << ScreenText(term);
   ASSERT_TRUE(Running(term));
   Send(term, "happy");
   ASSERT_TRUE(WaitForText(term, "sh$ happy")) << ScreenText(term);
