@@ -85,6 +85,15 @@ TEST(HotKey, ABlankTextIsReplacedByTheKeysName) {
   for (const Case& c : cases) EXPECT_EQ(ArmHotKey(c.hotKey, c.text).text, c.armedText) << std::hex << c.hotKey;
 }
 
+// The configuration file may hold any code: whatever is armed has a whole name.
+TEST(HotKey, EveryCodeArmsAKeyWithAWholeName) {
+  for (int code = 0; code <= 0xFFFF; ++code) {
+    std::string text = ArmHotKey(static_cast<std::uint16_t>(code), "").text;
+    ASSERT_FALSE(text.empty()) << std::hex << code;
+    ASSERT_NE(text.back(), ' ') << std::hex << code << ": " << text;
+  }
+}
+
 // The forms are checked against what a terminal emulator sends for the key.
 std::string EmulatorBytes(void (*press)(VTerm*)) {
   VTerm* vt = vterm_new(25, 80);
