@@ -33,22 +33,44 @@ constexpr std::array kCharacterKeys{
 };
 
 // Keys that send a CSI or SS3 sequence: the number of "CSI n ~" (0 for the
-// letter forms) and the final letter ('~' for the number forms).
+// letter forms), the final letter ('~' for the number forms) and the key's
+// name in messages.
 struct SequenceKey {
   std::uint8_t scanCode;
   int number;
   char final;
+  std::string_view name;
 };
 constexpr std::array kSequenceKeys{
-    SequenceKey{59, 1, 'P'},  SequenceKey{60, 1, 'Q'},  SequenceKey{61, 1, 'R'},   // F1-F3
-    SequenceKey{62, 1, 'S'},  SequenceKey{63, 15, '~'}, SequenceKey{64, 17, '~'},  // F4-F6
-    SequenceKey{65, 18, '~'}, SequenceKey{66, 19, '~'}, SequenceKey{67, 20, '~'},  // F7-F9
-    SequenceKey{68, 21, '~'}, SequenceKey{87, 23, '~'}, SequenceKey{88, 24, '~'},  // F10-F12
-    SequenceKey{71, 1, 'H'},  SequenceKey{72, 1, 'A'},  SequenceKey{73, 5, '~'},   // Home Up PgUp
-    SequenceKey{75, 1, 'D'},  SequenceKey{77, 1, 'C'},  SequenceKey{79, 1, 'F'},   // Left Right End
-    SequenceKey{80, 1, 'B'},  SequenceKey{81, 6, '~'},  SequenceKey{82, 2, '~'},   // Down PgDn Ins
-    SequenceKey{83, 3, '~'},                                                        // Del
+    SequenceKey{59, 1, 'P', "F1"},     SequenceKey{60, 1, 'Q', "F2"},     SequenceKey{61, 1, 'R', "F3"},
+    SequenceKey{62, 1, 'S', "F4"},     SequenceKey{63, 15, '~', "F5"},    SequenceKey{64, 17, '~', "F6"},
+    SequenceKey{65, 18, '~', "F7"},    SequenceKey{66, 19, '~', "F8"},    SequenceKey{67, 20, '~', "F9"},
+    SequenceKey{68, 21, '~', "F10"},   SequenceKey{87, 23, '~', "F11"},   SequenceKey{88, 24, '~', "F12"},
+    SequenceKey{71, 1, 'H', "Home"},   SequenceKey{72, 1, 'A', "Up"},     SequenceKey{73, 5, '~', "PgUp"},
+    SequenceKey{75, 1, 'D', "Left"},   SequenceKey{77, 1, 'C', "Right"},  SequenceKey{79, 1, 'F', "End"},
+    SequenceKey{80, 1, 'B', "Down"},   SequenceKey{81, 6, '~', "PgDn"},   SequenceKey{82, 2, '~', "Ins"},
+    SequenceKey{83, 3, '~', "Del"},
 };
+
+// The other keys a hot key can be made of.
+struct NamedKey {
+  std::uint8_t scanCode;
+  std::string_view name;
+};
+constexpr std::array kOtherKeys{
+    NamedKey{14, "Backspace"}, NamedKey{15, "Tab"}, NamedKey{28, "Enter"}, NamedKey{57, "Space"},
+};
+
+// The key's own name: a letter in capitals, a digit or a sign as itself.
+std::string KeyName(int scanCode) {
+  for (const NamedKey& key : kOtherKeys)
+    if (key.scanCode == scanCode) return std::string(key.name);
+  for (const SequenceKey& key : kSequenceKeys)
+    if (key.scanCode == scanCode) return std::string(key.name);
+  for (const CharacterKey& key : kCharacterKeys)
+    if (key.scanCode == scanCode) return std::string(1, key.plain >= 'a' && key.plain <= 'z' ? key.shifted : key.plain);
+  return {};
+}
 
 void Add(HotKeyForms& forms, std::string form) {
   if (forms.count < static_cast<int>(forms.forms.size())) forms.forms[forms.count++] = std::move(form);
@@ -137,9 +159,21 @@ HotKeyForms HotKeyBytes(std::uint16_t hotKey) {
   return forms;
 }
 
+std::string HotKeyName(std::uint16_t hotKey) {
+  int mask = hotKey >> 8;
+  std::string name;
+  if (mask & kCtrl) name += "Control - ";
+  if (mask & kAlt) name += "Alt - ";
+  if (mask & kLeftShift) name += "Left Shift - ";
+  if (mask & kRightShift) name += "Right Shift - ";
+  return name + KeyName(hotKey & 0xFF);
+}
+
 ArmedHotKey ArmHotKey(std::uint16_t hotKey, std::string_view hotKeyText) {
   if (HotKeyBytes(hotKey).count == 0) return ArmedHotKey{};
-  return ArmedHotKey{hotKey, std::string(hotKeyText)};
+  // A configuration that names no key still gets a message that does.
+  bool named = hotKeyText.find_first_not_of(' ') != std::string_view::npos;
+  return ArmedHotKey{hotKey, named ? std::string(hotKeyText) : HotKeyName(hotKey)};
 }
 
 bool IsHotKey(const HotKeyForms& forms, std::string_view unit) {

@@ -22,7 +22,12 @@ struct HotKeyForms {
 };
 HotKeyForms HotKeyBytes(std::uint16_t hotKey);
 
-// The key that will really be armed and the name every message must use.
+// The name of a key terminals can send, as messages give it: "Control - F12",
+// "Alt - X", "Right Shift - Up".
+std::string HotKeyName(std::uint16_t hotKey);
+
+// The key that will really be armed and the name every message must use:
+// the configured text, or when that is blank the key's name.
 struct ArmedHotKey {
   std::uint16_t hotKey = kFallbackHotKey;
   std::string text{kFallbackHotKeyText};

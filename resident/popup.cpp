@@ -128,7 +128,7 @@ std::string GiveBackBytes(Relay& relay) {
   if (modes.originMode && modes.scrollTop > 0) row -= modes.scrollTop - 1;
   if (!wrapPending) out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.column) + "H";
   out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
-  out += modes.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  out += "\x1b[?25h";  // every pop-down shows the cursor, hidden before or not
   AppendPen(shadow, out);
   out += "\x1b[?2026l";
   return out;
@@ -143,7 +143,7 @@ void OnPopupUnit(void* context, std::string_view unit, std::string_view fresh, b
   Relay& relay = static_cast<PopupInput*>(context)->relay;
   bool reply = IsTerminalReply(unit) || relay.scanner.overlong || !complete;
   if (!complete && unit == "\x1b" && fresh == unit) {  // a lone ESC is the Esc key
-    relay.view.keys.emplace_back(unit);
+    relay.view.keys.push_back({std::string(unit)});
     return;
   }
   if (reply) {
@@ -151,7 +151,8 @@ void OnPopupUnit(void* context, std::string_view unit, std::string_view fresh, b
     if (complete || relay.scanner.overlong || string) relay.toProgram.append(fresh);
     return;
   }
-  relay.view.keys.emplace_back(unit);
+  bool hotKey = relay.armed && !relay.scanner.inPaste && IsHotKey(relay.hotKeyForms, unit);
+  relay.view.keys.push_back({std::string(unit), hotKey});
 }
 
 // Reads what the terminal has sent, waiting up to `timeout` ms for it.
@@ -193,11 +194,12 @@ void ReadPopupInput(Relay& relay, int timeout) {
   SendToProgram(relay);
 }
 
+// The hot key is swallowed in the pop-up, whatever it is showing.
 bool NextKey(Relay& relay, KeyEvent& key) {
   while (!relay.view.keys.empty()) {
-    std::string unit = std::move(relay.view.keys.front());
+    PopupKey next = std::move(relay.view.keys.front());
     relay.view.keys.pop_front();
-    if (DecodeKeyUnit(unit, key)) return true;
+    if (!next.hotKey && DecodeKeyUnit(next.unit, key)) return true;
   }
   return false;
 }
@@ -222,7 +224,7 @@ bool KeyWaiting(void* context) {
   ReadPopupInput(relay, 0);
   while (!relay.view.keys.empty()) {
     KeyEvent key;
-    if (DecodeKeyUnit(relay.view.keys.front(), key)) return true;
+    if (!relay.view.keys.front().hotKey && DecodeKeyUnit(relay.view.keys.front().unit, key)) return true;
     relay.view.keys.pop_front();
   }
   return false;
@@ -278,9 +280,9 @@ void RunPopup(Relay& relay) {
     pid_t group = tcgetpgrp(relay.master);
     if (group > 0) kill(-group, SIGWINCH);
   }
-  relay.scanner = InputScanner{};  // keys left unread by the pop-up are dropped
-  relay.view.keys.clear();
   relay.popupActive = false;
+  relay.tracker.modes.cursorVisible = true;  // as the give-back left it
+  PassOnUnreadInput(relay);
   if (relay.optionsPending && relay.hook.applyOptions) relay.hook.applyOptions(relay.hook.context, relay.pendingOptions);
   relay.optionsPending = false;
   if (relay.resizePending) ApplyWindowSize(relay);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -10,9 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "resident/resident_socket.h"
+#include "resident/shell_exec.h"
 #include "screen/exit_guard.h"
 
 namespace {
@@ -85,14 +84,6 @@ void ReadWindowSize(Relay& relay) {
   }
 }
 
-const char* UserShell() {
-  const char* shell = getenv("SHELL");
-  if (shell && *shell) return shell;
-  passwd* entry = getpwuid(getuid());
-  if (entry && entry->pw_shell && *entry->pw_shell) return entry->pw_shell;
-  return "/bin/sh";
-}
-
 // The shell in a new session on the pseudo-terminal's slave side.
 bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
   relay.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -112,7 +103,7 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
   if (!banner.empty() && write(slave, banner.data(), banner.size()) < 0) {
   }
 
-  const char* shell = UserShell();
+  ShellChoices shells = UserShells();
   pid_t child = fork();
   if (child < 0) {
     close(slave);
@@ -126,13 +117,7 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
     dup2(slave, 1);
     dup2(slave, 2);
     if (slave > 2) close(slave);
-    if (argv && argv[0]) {
-      execvp(argv[0], argv);
-    } else {
-      const char* base = strrchr(shell, '/');
-      execl(shell, base ? base + 1 : shell, static_cast<char*>(nullptr));
-    }
-    _exit(127);
+    ExecSession(shells, argv);
   }
   close(slave);
   relay.shell = child;
@@ -193,6 +178,19 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
   relay.toProgram.append(fresh);
 }
 
+// The unit a read ended inside goes on at once, unless it may still grow
+// into the hot key: then it waits a moment for the rest.
+void PassOnOpenUnit(Relay& relay) {
+  if (!HasOpenUnit(relay.scanner)) return;
+  if (relay.armed && !relay.scanner.inPaste && relay.scanner.unitSent == 0 &&
+      IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit)) {
+    relay.holdUntil = Clock::now() + kHotKeyHold;
+  } else {
+    relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
+    MarkOpenUnitSent(relay.scanner);
+  }
+}
+
 void FileRequest(Relay& relay) {
   if (relay.popupActive) return;  // a hot key during a pop-up is dropped
   if (!relay.requestPending) relay.requestLapses = Clock::now() + kRequestLapse;
@@ -208,15 +206,7 @@ void ReadTerminal(Relay& relay) {
   }
   InputContext input{relay};
   ScanInput(relay.scanner, buffer, static_cast<std::size_t>(count), OnInputUnit, &input);
-  if (HasOpenUnit(relay.scanner)) {
-    if (relay.armed && !relay.scanner.inPaste && relay.scanner.unitSent == 0 &&
-        IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit)) {
-      relay.holdUntil = Clock::now() + kHotKeyHold;
-    } else {
-      relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
-      MarkOpenUnitSent(relay.scanner);
-    }
-  }
+  PassOnOpenUnit(relay);
   for (int i = 0; i < input.hotKeys; ++i) FileRequest(relay);
   SendToProgram(relay);
 }
@@ -318,6 +308,18 @@ void ApplyWindowSize(Relay& relay) {
   ioctl(relay.master, TIOCSWINSZ, &size);
   ResizeShadowLink(relay.shadow, relay.rows, relay.columns);
   relay.tracker.rows = relay.rows;
+}
+
+void PassOnUnreadInput(Relay& relay) {
+  bool hotKey = false;
+  for (const PopupKey& key : relay.view.keys) {
+    if (key.hotKey) hotKey = true;
+    else relay.toProgram.append(key.unit);
+  }
+  relay.view.keys.clear();
+  PassOnOpenUnit(relay);
+  if (hotKey) FileRequest(relay);
+  SendToProgram(relay);
 }
 
 void HandleSignals(Relay& relay) {

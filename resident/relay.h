@@ -30,12 +30,18 @@ inline constexpr auto kEscapeWait = std::chrono::milliseconds(30);
 inline constexpr int kMinimumColumns = 75;
 inline constexpr int kMinimumRows = 21;
 
+// A key unit read during a pop-up; the hot key among them does nothing there.
+struct PopupKey {
+  std::string unit;
+  bool hotKey = false;
+};
+
 struct PopupView {
   int top = 0;   // terminal row and column of the grid's cell (1, 1), less one
   int left = 0;
   Presenter presenter;    // what the terminal shows of the grid
   ShadowSnapshot snapshot;  // the screen under the pop-up, taken as it came up
-  std::deque<std::string> keys;  // key units read and not yet asked for
+  std::deque<PopupKey> keys;     // key units read and not yet asked for
   int endingKeys = 0;             // keys made up since the terminal went away
 };
 
@@ -90,3 +96,6 @@ void SendToProgram(Relay& relay);
 void HandleSignals(Relay& relay);
 void RunPopup(Relay& relay);
 void ApplyWindowSize(Relay& relay);
+// After a pop-down: what the pop-up read and left unread goes on as if it
+// had been typed just now, in order (the hot key among it files a request).
+void PassOnUnreadInput(Relay& relay);

@@ -31,7 +31,6 @@ KeyEvent WaitKey(Console& console, TextScreen& screen, std::uint16_t cursorShape
   (void)page;  // the cursor of the one page there is
   SetCursor(screen, {.row = row, .column = column});
   screen.cursorShape = cursorShape;
-  while (console.keyWaiting(console.context)) ReadKey(console);
   console.present(console.context, screen);
   KeyEvent key = ReadKey(console);
   screen.cursorShape = kHiddenCursor;

@@ -27,10 +27,12 @@ KeyCode ReadKeyCode(Console& console, const TextScreen& screen);
 KeyCode PollKeyCode(Console& console, const TextScreen& screen);
 
 // Puts the cursor at (row, column) with `cursorShape` (high byte start
-// line, low byte stop line), throws away keys already waiting, shows the
-// screen, waits for one key and hides the cursor (shape 0x1600). The shift
-// state reported is the BIOS shift-flags byte. Row 0, column 0 lies off the
-// screen: no cursor is seen while waiting.
+// line, low byte stop line), shows the screen, waits for one key and hides
+// the cursor (shape 0x1600). Keys already waiting are kept, first come
+// first read: on a terminal they are keys the user typed (a held key's
+// repeats, a paste), and nothing is slow enough for throwing them away to
+// protect anything. The shift state reported is the BIOS shift-flags byte.
+// Row 0, column 0 lies off the screen: no cursor is seen while waiting.
 KeyEvent WaitKey(Console& console, TextScreen& screen, std::uint16_t cursorShape, int page, int row, int column);
 
 // The bell (SYNORAMA's Beep) and EditField's tone: both ring the terminal bell.

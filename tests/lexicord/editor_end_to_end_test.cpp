@@ -88,8 +88,7 @@ struct EditorOnPty : testing::Test {
     ASSERT_TRUE(WaitSettled(program));
   }
 
-  // Types each key on its own and waits until the editor has drawn it:
-  // keys typed ahead while it works are thrown away, as on the PC.
+  // Types each key on its own and waits until the editor has drawn it.
   void Type(std::initializer_list<std::string_view> keys) {
     for (std::string_view key : keys) {
       SendKeys(program, key);
@@ -192,6 +191,29 @@ TEST_F(EditorOnPty, BrowsingWithEveryKindOfKey) {
   EXPECT_EQ(Line(program, 19), "roomy");
   Quit(kEsc);
   EXPECT_EQ(ReadDatabaseFiles(dir), before);
+}
+
+// Keys that arrive in one read (a held key's repeats, a paste, ssh
+// batching) are each acted on, in order: none is thrown away.
+TEST_F(EditorOnPty, KeysArrivingTogetherAreAllActedOn) {
+  struct Case {
+    std::string burst;
+    std::string counter;
+  } cases[] = {
+      {[] { std::string downs; for (int i = 0; i < 10; ++i) downs += kDown; return downs; }(), "( 11 of 12 )  "},
+      {"nnnn" + std::string(kUp) + std::string(kUp), "(  3 of 12 )  "},
+      {std::string(kEnd) + std::string(kHome) + "2", "(  2 of 12 )  "},
+  };
+  Start();
+  Type({"b", "i", "g", "\r"});
+  for (const Case& c : cases) {
+    Type({kHome});
+    SendKeys(program, c.burst);
+    ASSERT_TRUE(WaitSettled(program));
+    EXPECT_EQ(Counter(program), c.counter) << testing::PrintToString(c.burst);
+  }
+  EXPECT_EQ(Head(program), "BIG:");
+  Quit(kEsc);
 }
 
 TEST_F(EditorOnPty, AddASynonymExistingNewAndListed) {

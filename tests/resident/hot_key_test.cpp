@@ -60,6 +60,40 @@ TEST(HotKey, AKeyTerminalsCannotReportIsArmedAsControlF12) {
   EXPECT_EQ(kept.text, "Control - D");
 }
 
+TEST(HotKey, ABlankTextIsReplacedByTheKeysName) {
+  struct Case {
+    std::uint16_t hotKey;
+    std::string_view text;
+    std::string_view armedText;
+  } cases[] = {
+      {0x0458, "", "Control - F12"},
+      {0x0420, "   ", "Control - D"},
+      {0x0843, "", "Alt - F9"},
+      {0x0C53, "", "Control - Alt - Del"},
+      {0x0148, "", "Right Shift - Up"},
+      {0x021E, "", "Left Shift - A"},
+      {0x0802, "", "Alt - 1"},
+      {0x0835, "", "Alt - /"},
+      {0x0439, "", "Control - Space"},
+      {0x020F, "", "Left Shift - Tab"},
+      {0x080E, "", "Alt - Backspace"},
+      {0x081C, "", "Alt - Enter"},
+      {0x0051, "", "PgDn"},
+      {0x0420, "My key", "My key"},
+      {1066, "", "Control - F12"},  // not a key terminals send: the fallback's own name
+  };
+  for (const Case& c : cases) EXPECT_EQ(ArmHotKey(c.hotKey, c.text).text, c.armedText) << std::hex << c.hotKey;
+}
+
+// The configuration file may hold any code: whatever is armed has a whole name.
+TEST(HotKey, EveryCodeArmsAKeyWithAWholeName) {
+  for (int code = 0; code <= 0xFFFF; ++code) {
+    std::string text = ArmHotKey(static_cast<std::uint16_t>(code), "").text;
+    ASSERT_FALSE(text.empty()) << std::hex << code;
+    ASSERT_NE(text.back(), ' ') << std::hex << code << ": " << text;
+  }
+}
+
 // The forms are checked against what a terminal emulator sends for the key.
 std::string EmulatorBytes(void (*press)(VTerm*)) {
   VTerm* vt = vterm_new(25, 80);

@@ -1,6 +1,7 @@
 // A small synorama-like start-up around the resident layer, with a pop-up
 // body of its own: a box showing the word at the cursor and every key read.
-// The end-to-end tests and the benchmark drive it. Two keys make the body
+// The end-to-end tests and the benchmark drive it. Esc and q close it; it
+// shows whether the program's cursor was hidden. Two keys make the body
 // misbehave, for the tests of the ways out: h hangs it for good (it waits
 // on and on, whatever signal comes), o overflows its stack.
 //
@@ -75,13 +76,14 @@ void DemoBody(void*, TextScreen& screen, Console& console, std::string_view) {
     }
   Put(screen, 7, 13, "WORD: " + word, kWindow);
   Put(screen, 8, 13, "POPUP " + std::to_string(demo.popups) + " OPTIONS " + demo.options, kWindow);
+  Put(screen, 9, 13, screen.cursorShape & 0x2000 ? "CURSOR HIDDEN" : "CURSOR SHOWN", kWindow);
   std::uint16_t shape = screen.cursorShape;
   screen.cursorShape = 0x2000;
   console.present(console.context, screen);
   std::string keys;
   for (;;) {
     KeyEvent key = console.readKey(console.context);
-    if (key.character == 27) break;
+    if (key.character == 27 || key.character == 'q') break;
     if (key.character == 'b') console.bell(console.context);
     if (key.character == 'h') Hang(screen, console);
     if (key.character == 'o') Overflow(1);

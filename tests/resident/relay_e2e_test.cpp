@@ -218,6 +218,111 @@ TEST_F(RelayTest, TerminalRepliesReachTheProgramDuringAPopUp) {
   PopDownTo(before);
 }
 
+// Whatever arrives in the same read as the key that closes the pop-up was
+// typed after it: it reaches the program, in order, as if typed later.
+TEST_F(RelayTest, KeysAfterTheClosingKeyReachTheProgramInOrder) {
+  struct Case {
+    const char* name;
+    std::string burst;  // the closing key and what follows it
+    std::string log;    // what the program receives
+  } cases[] = {
+      {"a letter", "qX", "X"},
+      {"keys and a sequence", "q\x1b[Ayz", "\x1b[Ayz"},
+      {"a character in UTF-8", "q\xc3\xa9", "\xc3\xa9"},
+      {"a lone ESC, held a moment as a possible hot key", "q\x1b", "\x1b"},
+      {"the hot key inside a paste", "q\x1b[200~" + std::string(kHotKey) + "\x1b[201~",
+       "\x1b[200~" + std::string(kHotKey) + "\x1b[201~"},
+  };
+  StartRelay();
+  StartScript();
+  Sync('a');
+  TermSnapshot before = Snapshot(term);
+  int popups = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t logged = ReadFileText(log).size();
+    PopUp("HAPPY", ++popups);
+    Send(term, c.burst);
+    ASSERT_TRUE(WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); }))
+        << FirstDifference(Snapshot(term), before);
+    Sync('.');
+    EXPECT_EQ(ReadFileText(log).substr(logged), c.log + ".");
+  }
+}
+
+// The armed hot key does nothing while the window is up: it is neither a
+// key for the pop-up nor a second request.
+TEST_F(RelayTest, TheHotKeyInsideThePopUpIsSwallowed) {
+  StartRelay();
+  StartScript();
+  Sync('a');
+  TermSnapshot before = Snapshot(term);
+  PopUp("HAPPY", 1);
+  Send(term, std::string(kHotKey) + "x");
+  ASSERT_TRUE(WaitForText(term, "KEYS: 120/45/0")) << ScreenText(term);
+  EXPECT_EQ(RowText(term, 10).find("KEYS: 120/45/0 "), RowText(term, 10).find("KEYS:")) << RowText(term, 10);
+  PopDownTo(before);
+  Sync('b');  // would be a key of a second pop-up
+  EXPECT_EQ(ReadFileText(log), "ab");
+  EXPECT_EQ(ScreenText(term).find("POPUP 2"), std::string::npos);
+}
+
+// The cursor is shown after every pop-up, also over a program that hid it,
+// and the next pop-up finds it shown too.
+TEST_F(RelayTest, ThePopDownShowsAHiddenCursor) {
+  StartRelay();
+  StartScript();
+  Sync('\x17');
+  ASSERT_TRUE(WaitFor(term, [&] { return !Snapshot(term).cursorVisible; }));
+  TermSnapshot shown = Snapshot(term);
+  shown.cursorVisible = true;
+  for (const char* cursor : {"CURSOR HIDDEN", "CURSOR SHOWN"}) {
+    SCOPED_TRACE(cursor);
+    Send(term, kHotKey);
+    ASSERT_TRUE(WaitForText(term, cursor)) << ScreenText(term);
+    PopDownTo(shown);
+  }
+}
+
+// A $SHELL that cannot be run is named with the reason on the terminal,
+// and the session goes on with the next shell.
+TEST_F(RelayTest, AShellThatCannotBeRunIsNamedAndTheNextOneRuns) {
+  mkdir(run.c_str(), 0700);
+  std::string notExecutable = dir / "not-executable";
+  std::ofstream(notExecutable) << "echo never\n";
+  struct Case {
+    std::string shell;
+    std::string reason;
+  } cases[] = {
+      {"/nonexistent/shell", "No such file or directory"},
+      {dir.path, "Permission denied"},  // a directory
+      {notExecutable, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell);
+    PtyTerminal session;
+    ASSERT_TRUE(StartInPty(session, 25, 80, {bin + "relay_demo"},
+                           {"SHELL=" + c.shell, "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path}));
+    ASSERT_TRUE(WaitForText(session, "Cannot run " + c.shell + ": " + c.reason + "; trying ")) << ScreenText(session);
+    Send(session, "echo $((6 * 7))\r");
+    ASSERT_TRUE(WaitFor(session, [&] { return ScreenText(session).find("\n42\n") != std::string::npos; }))
+        << ScreenText(session);
+    Send(session, "exit 4\r");
+    ASSERT_TRUE(WaitForExit(session));
+    EXPECT_EQ(session.status, 4);
+  }
+}
+
+TEST_F(RelayTest, ACommandThatCannotBeRunIsNamedAndEndsTheSession) {
+  mkdir(run.c_str(), 0700);
+  ASSERT_TRUE(StartInPty(term, 25, 80, {bin + "relay_demo", "--", "/nonexistent/command"},
+                         {"SHELL=/bin/sh", "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path}));
+  ASSERT_TRUE(WaitForExit(term));
+  EXPECT_EQ(term.status, 127);
+  EXPECT_NE(term.program.output.find("Cannot run /nonexistent/command: No such file or directory"), std::string::npos)
+      << ScreenText(term);
+}
+
 TEST_F(RelayTest, ATerminalTooSmallRingsTheBell) {
   StartRelay(25, 74);
   StartScript();
@@ -583,7 +688,8 @@ TEST_P(RelayOutputFaultTest, TheSessionLivesOn) {
   for (const Resize& size : fault.after) ResizeTo(size);
   ResizeTo({25, 80});
   Type("clear; echo alive$((40 + 2))");
-  ASSERT_TRUE(WaitForText(term, "alive42")) << ScreenText(term);
+  // The next prompt first: typed before it, "happy" is echoed ahead of it.
+  ASSERT_TRUE(WaitForText(term, "alive42\nsh$")) << ScreenText(term);
   ASSERT_TRUE(Running(term));
   Send(term, "happy");
   ASSERT_TRUE(WaitForText(term, "sh$ happy")) << ScreenText(term);

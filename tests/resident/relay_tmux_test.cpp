@@ -64,8 +64,30 @@ struct Tmux {
     }
     return false;
   }
+  // A value of the pane, such as "#{cursor_flag}".
+  std::string Display(const std::string& format) {
+    Run({"display-message", "-p", "-t", "relay", format});
+    std::vector<std::uint8_t> bytes = ReadFileBytes(output);
+    std::string text(bytes.begin(), bytes.end());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
   ~Tmux() { Run({"kill-server"}); }
 };
+
+// Polls `done` alone, without capturing the pane.
+bool Until(const std::function<bool()>& done) {
+  for (int i = 0; i < 1500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string LogText(const std::string& path) {
+  std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 TEST(RelayInTmux, PopsUpAndGivesTheScreenBack) {
   if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
@@ -83,6 +105,57 @@ TEST(RelayInTmux, PopsUpAndGivesTheScreenBack) {
       << tmux.Capture();
   tmux.Run({"send-keys", "-t", "relay", "Escape"});
   EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return s == before; })) << tmux.Capture();
+}
+
+}  // namespace
+
+namespace {
+
+// In tmux too: keys sent after the closing key reach the program, the hot
+// key does nothing in the window, and the cursor comes back shown even
+// over a program that hid it (Ctrl+W makes screen_script hide it).
+TEST(RelayInTmux, KeysAfterThePopDownTheHotKeyInsideAndTheCursor) {
+  if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // keys for the program before the pop-up
+    std::vector<std::string> keys;    // then, in one send-keys, while popped up
+    std::string log;                  // what the program has received by the end
+  } cases[] = {
+      {"q X", {}, {"q", "X"}, "X"},
+      {"the hot key inside, then q X", {}, {"C-F12", "q", "X"}, "XX"},
+      {"over a hidden cursor", {"C-w"}, {"Escape"}, "XX\x17"},
+  };
+  TempDir dir;
+  Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
+  std::string bin = ProgramDirectory();
+  std::string log = dir / "keys.log";
+  std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + bin + "relay_demo";
+  ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}), 0);
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; }));
+  tmux.Run({"send-keys", "-t", "relay", bin + "screen_script " + log, "Enter"});
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("READY") != std::string::npos; }));
+  int popups = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.before.empty()) {
+      std::vector<std::string> send = {"send-keys", "-t", "relay"};
+      send.insert(send.end(), c.before.begin(), c.before.end());
+      tmux.Run(send);
+      ASSERT_TRUE(Until([&] { return tmux.Display("#{cursor_flag}") == "0"; }));
+    }
+    std::string before = tmux.Capture();
+    tmux.Run({"send-keys", "-t", "relay", "C-F12"});
+    std::string popup = "POPUP " + std::to_string(++popups);
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return s.find(popup) != std::string::npos; }))
+        << tmux.Capture();
+    std::vector<std::string> send = {"send-keys", "-t", "relay"};
+    send.insert(send.end(), c.keys.begin(), c.keys.end());
+    tmux.Run(send);
+    EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return s == before; })) << tmux.Capture();
+    EXPECT_TRUE(Until([&] { return LogText(log) == c.log; })) << LogText(log);
+    EXPECT_EQ(tmux.Display("#{cursor_flag}"), "1");
+  }
 }
 
 }  // namespace

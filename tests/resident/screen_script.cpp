@@ -8,6 +8,7 @@
 //   Ctrl+X output stuck in the middle of a sequence; Ctrl+V completes it
 //   Ctrl+R asks the terminal for its device attributes
 //   p      prints "X" with the current pen
+//   Ctrl+W hides the cursor
 //   Ctrl+Q ends with status 5
 #include <fcntl.h>
 #include <termios.h>
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
         case 0x16: Write("1mLATE\x1b[0m"); break;
         case 0x12: Write("\x1b[c"); break;
         case 'p': Write("X"); break;
+        case 0x17: Write("\x1b[?25l"); break;
         case 0x11:
           tcsetattr(0, TCSANOW, &saved);
           return 5;

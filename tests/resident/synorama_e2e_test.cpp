@@ -20,15 +20,125 @@ namespace {
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 
 // synorama installed next to a small database with a readable configuration.
-std::string Install(const TempDir& dir) {
+std::string Install(const TempDir& dir, std::int16_t hotKey = 0) {
   BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
   ConfigRecord config;
+  config.hotKey = hotKey;
   config.titleColors = {14, 1};
   config.windowColors = {15, 1};
   config.keyHelpColors = {0, 7};
   config.statusColors = {14, 1};
   WriteConfig(dir, config);
   return InstallProgram("synorama", dir.path);
+}
+
+// synorama hosting a shell that runs screen_script: the cursor stands just
+// after "happy", every key the program receives goes to `log`.
+struct SynoramaOverScript : testing::Test {
+  TempDir dir;
+  std::string log = dir / "keys.log";
+  PtyTerminal term;
+  TermSnapshot before;
+
+  void SetUp() override {
+    std::string synorama = Install(dir);
+    ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+    ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+    Send(term, ProgramDirectory() + "screen_script " + log + "\r");
+    ASSERT_TRUE(WaitFor(term, [&] {
+      TermSnapshot s = Snapshot(term);
+      return ScreenText(term).find("READY") != std::string::npos && s.cursorRow == 22 && s.cursorColumn == 10;
+    })) << ScreenText(term);
+    before = Snapshot(term);
+  }
+  // Pops up and goes to the state `keys` lead to, shown by `shown`.
+  void PopUpInto(const std::string& keys, const std::string& shown) {
+    Send(term, kHotKey);
+    ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
+    Send(term, keys);
+    ASSERT_TRUE(WaitForText(term, shown)) << ScreenText(term);
+  }
+  void WaitScreenBack() {
+    bool same = WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); });
+    ASSERT_TRUE(same) << FirstDifference(Snapshot(term), before) << "\n" << ScreenText(term);
+  }
+  // The program has received everything sent so far once `key` shows in its log.
+  void Sync(char key) {
+    std::size_t logged = ReadFileText(log).size();
+    Send(term, std::string(1, key));
+    ASSERT_TRUE(WaitFor(term, [&] {
+      std::string text = ReadFileText(log);
+      return text.size() > logged && text.back() == key;
+    }));
+  }
+};
+
+// The pop-up's states, each with the keys that lead there from the results
+// window, what shows it, and a key that leaves the pop-up from it.
+struct PopupState {
+  const char* name;
+  std::string keys;
+  std::string shown;
+  std::string leave;
+};
+const PopupState kStates[] = {
+    {"results window", "", "( 1 of  2)", "q"},
+    {"word prompt", "f", "Enter Word to Search For:", "\r"},
+    {"not-found box", "fzzz\r", "Not Found", "Q"},
+};
+
+TEST_F(SynoramaOverScript, KeysAfterTheClosingKeyReachTheProgram) {
+  for (const PopupState& state : kStates) {
+    SCOPED_TRACE(state.name);
+    std::size_t logged = ReadFileText(log).size();
+    PopUpInto(state.keys, state.shown);
+    Send(term, state.leave + "X\x1b[Ay");  // one burst
+    WaitScreenBack();
+    Sync('.');
+    EXPECT_EQ(ReadFileText(log).substr(logged), "X\x1b[Ay.");
+  }
+}
+
+// The hot key in the pop-up is neither typed, nor "any other key", nor a
+// second pop-up: whatever the window shows stays as it was.
+TEST_F(SynoramaOverScript, TheHotKeyDoesNothingInAnyState) {
+  struct Case {
+    PopupState state;
+    std::string then;      // a key after the hot key
+    std::string expected;  // what then shows
+  } cases[] = {
+      {kStates[0], "n", "( 2 of  2)"},
+      {kStates[1], "a", "a______________"},
+      {kStates[2], "", "Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state.name);
+    PopUpInto(c.state.keys, c.state.shown);
+    Send(term, std::string(kHotKey) + c.then);
+    ASSERT_TRUE(WaitForText(term, c.expected)) << ScreenText(term);
+    Pump(term, 300);  // time to do what it should not
+    EXPECT_NE(ScreenText(term).find(c.expected), std::string::npos) << ScreenText(term);
+    if (c.state.leave == "\r") {  // Esc clears the field first; sent apart, ESC CR is Alt+Enter
+      Send(term, "\x1b");
+      ASSERT_TRUE(WaitForText(term, std::string(15, '_'))) << ScreenText(term);
+    }
+    Send(term, c.state.leave);
+    WaitScreenBack();
+  }
+  Sync('.');
+  EXPECT_EQ(ReadFileText(log), ".");
+}
+
+// A configured hot key whose text is blank is named from its code.
+TEST(Synorama, NamesAHotKeyConfiguredWithoutItsText) {
+  TempDir dir;
+  std::string synorama = Install(dir, 0x0843);  // Alt + F9
+  PtyTerminal term;
+  ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+  EXPECT_NE(ScreenText(term).find("Use Alt - F9 to activate Synorama"), std::string::npos) << ScreenText(term);
+  Send(term, "exit\r");
+  ASSERT_TRUE(WaitForExit(term));
 }
 
 TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
