@@ -108,18 +108,20 @@ bool ClampNumbers(std::string_view text, std::string& out) {
   return changed;
 }
 
+// Inside a sequence a control is carried out in place and DEL is ignored.
+bool InsideOnly(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 // The controls of buffer[begin, end) go to the shadow first, then the
-// sequence without them, its numbers clamped.
+// sequence without them (nor a DEL), its numbers clamped.
 Sequence CleanSequence(Emitter& emit, std::size_t begin, std::size_t end, std::string& scratch) {
   Sequence sequence{begin, end, std::string_view(emit.buffer + begin, end - begin), false};
   bool controls = false;
-  for (std::size_t i = begin + 1; i < end && !controls; ++i)
-    controls = static_cast<unsigned char>(emit.buffer[i]) < 0x20;
+  for (std::size_t i = begin + 1; i < end && !controls; ++i) controls = InsideOnly(emit.buffer[i]);
   if (controls) {
     emit.Controls(begin + 1, end);
     scratch.clear();
     for (std::size_t i = begin; i < end; ++i)
-      if (i == begin || static_cast<unsigned char>(emit.buffer[i]) >= 0x20) scratch += emit.buffer[i];
+      if (i == begin || !InsideOnly(emit.buffer[i])) scratch += emit.buffer[i];
     sequence.bytes = scratch;
     sequence.copied = true;
   }
@@ -491,8 +493,8 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
           if (c < 0x80) ++i;
           emit.Controls(begin, i);  // a cut-off sequence: the shadow gets only its controls
           tracker.state = ParseState::kGround;
-        } else if (c < 0x20) {
-          ++i;  // a control inside a sequence is carried out in place; the shadow gets it first
+        } else if (c < 0x20 || c == 0x7F) {
+          ++i;  // a control inside a sequence is carried out in place, the shadow gets it first; DEL is ignored
         } else if (tracker.state == ParseState::kEscape && c == '[') {
           tracker.state = ParseState::kCsi;
           ++i;

@@ -192,6 +192,10 @@ TEST(OutputTracker, TheShadowGetsOnlyWhatLibvtermSurvives) {
       {"A\xc2\x85\x1b[5b", "AAAAAA"},
       // Repeats are written out: libvterm spins on one with nothing to repeat.
       {"\x1b[b\x1b[3b", ""},
+      // DEL inside a sequence is ignored, by terminals and libvterm alike:
+      // this is a repeat, not an escape followed by text.
+      {"#\x1b\x7f[2b", "###"},
+      {"\x1b[\x7f" "3\x7f" "1m", "\x1b[31m"},
       {"ab\r\n\x1b[2b\xe2\x94\x80\x1b[3b\xe2\x82\x1b[b", "ab\r\nbb\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80" + fffd + fffd},
       {"\x1b[4h\xc2\x85" "A\x1b[4l\n", "\x1b[4hA\x1b[4l\n"},
       {"\xc2\x9f\xc2\xa0", "\xc2\xa0"},
