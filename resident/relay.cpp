@@ -353,7 +353,10 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   }
   // Everything on the screen goes to the scroll-back and the cursor home,
   // so the screen is known to be blank, as the shadow starts.
-  std::string clear = "\x1b[0m\x1b[!p\x1b[" + std::to_string(relay.rows) + ";1H";
+  // The modes a copy starts with, each with the oldest sequence for it
+  // (a soft reset is unknown to some terminals, which complain of it):
+  // pen, margins, insert and origin off, autowrap and cursor on, ASCII in G0.
+  std::string clear = "\x1b[0m\x1b[r\x1b[4l\x1b[?6l\x1b[?7h\x1b[?25h\x1b(B\x0f\x1b[" + std::to_string(relay.rows) + ";1H";
   clear.append(static_cast<std::size_t>(relay.rows), '\n');
   clear += "\x1b[H";
   WriteTerminal(relay, clear);

@@ -648,6 +648,16 @@ TEST_F(RelayTest, AnotherUsersListenerOnTheNameIsNeverTrusted) {
   EXPECT_TRUE(S_ISSOCK(ModeOf(path)));  // the relay removes only its own file
 }
 
+// What the relay sends before the shell's first byte: resets every
+// terminal knows, nothing newer (some log a soft reset as an error).
+TEST_F(RelayTest, StartsWithResetsEveryTerminalKnows) {
+  StartRelay();
+  std::string start = term.program.output.substr(0, term.program.output.find("Synorama demo"));
+  EXPECT_EQ(start.find("\x1b[!p"), std::string::npos);
+  for (std::string_view reset : {"\x1b[0m", "\x1b[r", "\x1b[4l", "\x1b[?6l", "\x1b[?7h", "\x1b[?25h", "\x1b(B"})
+    EXPECT_NE(start.find(reset), std::string::npos) << reset.substr(1);
+}
+
 TEST(RelayStart, WithoutATerminalSaysSoAndEndsWithStatusOne) {
   ProgramRun run = RunProgram(ProgramDirectory() + "relay_demo", {});
   EXPECT_EQ(run.status, 1);
