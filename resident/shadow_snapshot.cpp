@@ -103,12 +103,70 @@ void AppendSgr(std::string& out, const SnapshotPen& pen) {
   out += 'm';
 }
 
+bool WidthMayDiffer(const SnapshotCell& cell) {
+  char32_t c = cell.chars[0];
+  return cell.count > 1 || cell.width > 1 || c >= 0x1F000 || (c >= 0x2600 && c <= 0x27BF) ||
+         (c >= 0x2B00 && c <= 0x2BFF);
+}
+
 void AppendPosition(std::string& out, int row, int column) {
   out += "\x1b[";
   AppendNumber(out, row);
   out += ';';
   AppendNumber(out, column);
   out += 'H';
+}
+
+struct RepaintPen {
+  SnapshotPen last;
+  bool sent = false;
+};
+
+// Cells [from, to] of a row, from where the cursor stands. With `toEnd`,
+// erased cells that run to the row's end are erased with one EL.
+void AppendCells(const ShadowSnapshot& snapshot, std::string& out, RepaintPen& pen, int row, int from, int to,
+                 bool toEnd) {
+  int column = from;
+  while (column <= to) {
+    const SnapshotCell& cell = SnapshotCellAt(snapshot, row, column);
+    if (!pen.sent || !(cell.pen == pen.last)) {
+      AppendSgr(out, cell.pen);
+      pen.last = cell.pen;
+      pen.sent = true;
+    }
+    if (cell.count == 0 && !cell.continuation) {
+      // Erased cells are erased again, not written: terminals tell them
+      // from blanks (trailing space in a selection, for one).
+      int run = 1;
+      while (column + run <= to) {
+        const SnapshotCell& next = SnapshotCellAt(snapshot, row, column + run);
+        if (next.count != 0 || next.continuation || !(next.pen == cell.pen)) break;
+        ++run;
+      }
+      if (toEnd && column + run > to) {
+        out += "\x1b[K";
+        return;
+      }
+      out += "\x1b[";
+      AppendNumber(out, run);
+      out += 'X';
+      column += run;
+      if (column <= to) {
+        out += "\x1b[";
+        AppendNumber(out, run);
+        out += 'C';
+      }
+      continue;
+    }
+    if (cell.continuation) {
+      out += ' ';
+      ++column;
+      continue;
+    }
+    for (int k = 0; k < cell.count && k < kSnapshotMaxChars; ++k)
+      AppendUtf8(out, PrintableCodePoint(cell.chars[k]) ? cell.chars[k] : U'\uFFFD');
+    column += cell.width > 1 ? 2 : 1;
+  }
 }
 
 }  // namespace
@@ -174,49 +232,19 @@ void AppendRepaint(const ShadowSnapshot& snapshot, std::string& out, int top, in
   if (left < 1) left = 1;
   if (bottom > snapshot.rows) bottom = snapshot.rows;
   if (right > snapshot.columns) right = snapshot.columns;
-  SnapshotPen last;
-  bool penSent = false;
+  RepaintPen pen;
   for (int row = top; row <= bottom; ++row) {
-    int column = left;
+    // A row holding a glyph whose width a terminal may judge otherwise is
+    // written whole, glyph after glyph as the program wrote it, so the
+    // terminal lays it out again as it did then.
+    bool whole = false;
+    for (int column = 1; column <= snapshot.columns && !whole; ++column)
+      whole = WidthMayDiffer(SnapshotCellAt(snapshot, row, column));
+    int column = whole ? 1 : left;
     // A wide character cut by the left edge is painted whole.
     if (column > 1 && SnapshotCellAt(snapshot, row, column).continuation) --column;
     AppendPosition(out, row, column);
-    while (column <= right) {
-      const SnapshotCell& cell = SnapshotCellAt(snapshot, row, column);
-      if (!penSent || !(cell.pen == last)) {
-        AppendSgr(out, cell.pen);
-        last = cell.pen;
-        penSent = true;
-      }
-      if (cell.count == 0 && !cell.continuation) {
-        // Erased cells are erased again, not written: terminals tell them
-        // from blanks (trailing space in a selection, for one).
-        int run = 1;
-        while (column + run <= right) {
-          const SnapshotCell& next = SnapshotCellAt(snapshot, row, column + run);
-          if (next.count != 0 || next.continuation || !(next.pen == cell.pen)) break;
-          ++run;
-        }
-        out += "\x1b[";
-        AppendNumber(out, run);
-        out += 'X';
-        column += run;
-        if (column <= right) {
-          out += "\x1b[";
-          AppendNumber(out, run);
-          out += 'C';
-        }
-        continue;
-      }
-      if (cell.continuation) {
-        out += ' ';
-        ++column;
-        continue;
-      }
-      for (int k = 0; k < cell.count && k < kSnapshotMaxChars; ++k)
-        AppendUtf8(out, PrintableCodePoint(cell.chars[k]) ? cell.chars[k] : U'\uFFFD');
-      column += cell.width > 1 ? 2 : 1;
-    }
+    AppendCells(snapshot, out, pen, row, column, whole ? snapshot.columns : right, whole);
   }
 }
 

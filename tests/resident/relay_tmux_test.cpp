@@ -159,3 +159,59 @@ TEST(RelayInTmux, KeysAfterThePopDownTheHotKeyInsideAndTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the pop-up gives back over screens tmux draws in its own way: each
+// row's program draws, waits for Enter with echo off, and the pane must
+// come back exactly as tmux drew it, then the program goes on.
+TEST(RelayInTmux, GivesBackWhatTmuxDrew) {
+  if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    std::string draw;  // printf's format, drawn from the top left
+    std::string after; // printed once Enter is pressed
+    std::string shows; // text the pane then shows
+  } cases[] = {
+      // tmux draws the family as one glyph where the copy has three.
+      {"joined emoji", "\\n\\n\\n\\n\\n\\n\\n\\nab \\360\\237\\221\\250\\342\\200\\215\\360\\237\\221\\251\\342\\200\\215"
+                       "\\360\\237\\221\\247 cd e\\314\\201f \\342\\235\\244\\357\\270\\217 gh happy",
+       "", "happy"},
+      {"attributes", "\\n\\n\\n\\n\\n\\n\\n\\n\\033[2mfaint\\033[0m \\033[53mover\\033[0m \\033[4:3;58;5;196mcurly\\033[0m "
+                     "\\033[38;2;1;200;3;3mrgb italic\\033[0m happy",
+       "", "happy"},
+      {"pending wrap", "happy happy happy happy happy happy happy happy happy happy happy happy happy xx",
+       "Y", "xx\nY"},
+  };
+  TempDir dir;
+  Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
+  std::string bin = ProgramDirectory();
+  std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + bin + "relay_demo";
+  ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}), 0);
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; }));
+  int popups = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string line = "stty -echo; printf '\\033[H\\033[2J" + c.draw + "'; read v; printf '" + c.after +
+                       "'; stty echo; printf '\\nDONE\\n'";
+    tmux.Run({"send-keys", "-t", "relay", line, "Enter"});
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) {
+      return s.find("happy") != std::string::npos && s.find("DONE") == std::string::npos && s.find("stty") == std::string::npos;
+    })) << tmux.Capture();
+    std::string before = tmux.Capture();
+    tmux.Run({"send-keys", "-t", "relay", "C-F12"});
+    std::string popup = "POPUP " + std::to_string(++popups);
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return s.find(popup) != std::string::npos; }))
+        << tmux.Capture();
+    tmux.Run({"send-keys", "-t", "relay", "Escape"});
+    EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return s == before; })) << tmux.Capture() << "\nwas\n" << before;
+    tmux.Run({"send-keys", "-t", "relay", "Enter"});
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) {
+      return s.find("DONE") != std::string::npos && s.find(c.shows) != std::string::npos;
+    })) << tmux.Capture();
+    tmux.Run({"send-keys", "-t", "relay", "clear", "Enter"});
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("DONE") == std::string::npos; }));
+  }
+}
+
+}  // namespace
