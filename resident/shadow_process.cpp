@@ -130,12 +130,21 @@ long ResidentBytes(pid_t pid) {
   return fields == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
 }
 
-void SinkPlain(void* context, const char* bytes, std::size_t length) {
+void SendPlain(void* context, const char* bytes, std::size_t length) {
   Send(*static_cast<ShadowLink*>(context), 'P', std::string_view(bytes, length));
+}
+
+// What the backlog holds goes before anything that is not plain.
+void FlushBacklog(ShadowLink& link) { FlushPlain(link.backlog, PassOn{&link, SendPlain}); }
+
+void SinkPlain(void* context, const char* bytes, std::size_t length) {
+  ShadowLink& link = *static_cast<ShadowLink*>(context);
+  AddPlain(link.backlog, bytes, length, PassOn{&link, SendPlain});
 }
 
 void SinkVerbatim(void* context, const char* bytes, std::size_t length) {
   ShadowLink& link = *static_cast<ShadowLink*>(context);
+  FlushBacklog(link);
   Send(link, 'V', std::string_view(bytes, length));
   // Only a copy that got the clear knows the screen from here.
   if (link.fd >= 0) NoteScreenChanges(link.knowledge, std::string_view(bytes, length));
@@ -210,6 +219,8 @@ bool OpenShadowLink(ShadowLink& link, int rows, int columns) {
   link.rows = Clamp(rows, 1, kMaxCopyRows);
   link.columns = Clamp(columns, 1, kMaxCopyColumns);
   link.knowledge = ScreenKnowledge{};
+  link.backlog = PlainBacklog{};
+  link.backlog.rows = link.rows;
   return StartChild(link);
 }
 
@@ -218,7 +229,9 @@ void CloseShadowLink(ShadowLink& link) { EndChild(link); }
 OutputSink ShadowLinkSink(ShadowLink& link) { return OutputSink{&link, SinkPlain, SinkVerbatim}; }
 
 void ResizeShadowLink(ShadowLink& link, int rows, int columns) {
+  FlushBacklog(link);
   link.rows = Clamp(rows, 1, kMaxCopyRows);
+  link.backlog.rows = link.rows;
   link.columns = Clamp(columns, 1, kMaxCopyColumns);
   Send(link, 'Z', EncodeResize(link.rows, link.columns));
 }
@@ -300,6 +313,7 @@ bool ScreenKnown(const ShadowLink& link) {
 ShadowSnapshot SnapshotShadow(ShadowLink& link) {
   ShadowSnapshot blank = BlankSnapshot(link.rows, link.columns);
   blank.known = false;
+  FlushBacklog(link);
   if (!EnsureChild(link)) return blank;
   std::uint32_t sequence = ++link.sequence;
   AppendFrame(link.outbox, 'S', EncodeSequence(sequence));

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "resident/output_tracker.h"
+#include "resident/plain_backlog.h"
 #include "resident/shadow_snapshot.h"
 
 // How long the pop-up waits for the copy without seeing it make progress.
@@ -49,6 +50,7 @@ struct ShadowLink {
   int columns = 0;
   std::string outbox;  // frames for the copy; the first outboxSent bytes have gone
   std::size_t outboxSent = 0;
+  PlainBacklog backlog;  // plain output not yet framed: what scrolls away never crosses
   std::uint32_t sequence = 0;
   ScreenKnowledge knowledge;
   int restarts = 0;

@@ -10,10 +10,6 @@
 
 namespace {
 
-// Plain output kept aside beyond this is given to libvterm at once.
-constexpr std::size_t kMaxPending = 1 << 20;
-constexpr std::size_t kMaxSkippedPen = 4096;
-
 void DiscardOutput(const char*, std::size_t, void*) {}
 
 void Write(ShadowScreen& shadow, std::string_view bytes) {
@@ -68,68 +64,11 @@ void ClearPlanes(ShadowScreen& shadow) {
   shadow.alternateExtras.assign(cells, ExtraPen{});
 }
 
-// The first parameter of an SGR is 0 (or empty): everything before it is undone.
-bool SgrStartsWithReset(std::string_view sgr) {
-  std::size_t i = 2;  // after ESC [
-  while (i < sgr.size() && sgr[i] == '0') ++i;
-  return i >= sgr.size() || sgr[i] == ';' || sgr[i] == 'm' || sgr[i] == ':';
+void FeedPassOn(void* context, const char* bytes, std::size_t length) {
+  Feed(*static_cast<ShadowScreen*>(context), bytes, length);
 }
 
-// Keeps the colour changes of pending[begin, end), which is about to be skipped.
-void KeepPenOf(ShadowScreen& shadow, std::size_t begin, std::size_t end) {
-  const char* bytes = shadow.pending.data();
-  for (std::size_t i = begin; i < end; ++i) {
-    if (bytes[i] != '\x1b') continue;
-    std::size_t j = i + 2;
-    while (j < end && (static_cast<unsigned char>(bytes[j]) < 0x40)) ++j;
-    if (j >= end) break;
-    if (bytes[j] == 'm') {
-      std::string_view sgr(bytes + i, j + 1 - i);
-      if (SgrStartsWithReset(sgr)) shadow.skippedPen.clear();
-      shadow.skippedPen.append(sgr);
-    }
-    i = j;
-  }
-  if (shadow.skippedPen.size() > kMaxSkippedPen) {
-    Feed(shadow, shadow.skippedPen.data(), shadow.skippedPen.size());
-    shadow.skippedPen.clear();
-  }
-}
-
-// Skips whole lines from the front of the pending text, keeping two
-// screenfuls: whatever the cursor's row, everything on the screen at the end
-// then comes from the lines kept. The cut is made only after CR LF, where
-// the column is known to be the first, and a CR puts libvterm's cursor there.
-void SkipScrolledLines(ShadowScreen& shadow) {
-  std::size_t keep = 2 * static_cast<std::size_t>(shadow.rows);
-  std::size_t drop = shadow.pendingLines - keep;
-  const char* bytes = shadow.pending.data();
-  std::size_t end = shadow.pending.size();
-  std::size_t cut = 0;
-  std::size_t cutLines = 0;
-  std::size_t lines = 0;
-  for (std::size_t i = shadow.pendingStart; i < end && lines < drop; ++i) {
-    const void* lf = std::memchr(bytes + i, '\n', end - i);
-    if (!lf) break;
-    i = static_cast<const char*>(lf) - bytes;
-    ++lines;
-    if (i > shadow.pendingStart && bytes[i - 1] == '\r') {
-      cut = i + 1;
-      cutLines = lines;
-    }
-  }
-  if (!cut) return;
-  KeepPenOf(shadow, shadow.pendingStart, cut);
-  shadow.pendingStart = cut;
-  shadow.pendingLines -= cutLines;
-  Feed(shadow, shadow.skippedPen.data(), shadow.skippedPen.size());
-  shadow.skippedPen.clear();
-  Feed(shadow, "\r", 1);
-  if (shadow.pendingStart > shadow.pending.size() / 2) {
-    shadow.pending.erase(0, shadow.pendingStart);
-    shadow.pendingStart = 0;
-  }
-}
+PassOn ToLibvterm(ShadowScreen& shadow) { return PassOn{&shadow, FeedPassOn}; }
 
 void SinkPlain(void* context, const char* bytes, std::size_t length) {
   ShadowPlain(*static_cast<ShadowScreen*>(context), bytes, length);
@@ -289,6 +228,7 @@ bool OpenShadow(ShadowScreen& shadow, int rows, int columns) {
   shadow.vterm = vterm_new(rows, columns);
   if (!shadow.vterm) return false;
   shadow.rows = rows;
+  shadow.backlog.rows = rows;
   shadow.columns = columns;
   vterm_set_utf8(shadow.vterm, 1);
   // Answers to the program's queries come from the real terminal, not from here.
@@ -311,6 +251,7 @@ void ResizeShadow(ShadowScreen& shadow, int rows, int columns) {
   FlushShadow(shadow);
   ResizeVterm(shadow.vterm, rows, columns);
   shadow.rows = ClampShadowRows(rows);
+  shadow.backlog.rows = shadow.rows;
   shadow.columns = ClampShadowColumns(columns);
   // Programs draw again after a resize; what was kept beside libvterm
   // cannot follow its moves here.
@@ -318,17 +259,7 @@ void ResizeShadow(ShadowScreen& shadow, int rows, int columns) {
 }
 
 void ShadowPlain(ShadowScreen& shadow, const char* bytes, std::size_t length) {
-  if (shadow.pending.size() - shadow.pendingStart + length > kMaxPending) {
-    FlushShadow(shadow);
-    Feed(shadow, bytes, length);
-    return;
-  }
-  shadow.pending.append(bytes, length);
-  for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', bytes + length - p)));
-       ++p)
-    ++shadow.pendingLines;
-  // Skipping in batches keeps the work per byte small.
-  if (shadow.pendingLines >= 4 * static_cast<std::size_t>(shadow.rows) + 64) SkipScrolledLines(shadow);
+  AddPlain(shadow.backlog, bytes, length, ToLibvterm(shadow));
 }
 
 void ShadowVerbatim(ShadowScreen& shadow, const char* bytes, std::size_t length) {
@@ -346,14 +277,7 @@ void ShadowVerbatim(ShadowScreen& shadow, const char* bytes, std::size_t length)
 
 OutputSink ShadowSink(ShadowScreen& shadow) { return OutputSink{&shadow, SinkPlain, SinkVerbatim}; }
 
-void FlushShadow(ShadowScreen& shadow) {
-  Feed(shadow, shadow.skippedPen.data(), shadow.skippedPen.size());
-  shadow.skippedPen.clear();
-  Feed(shadow, shadow.pending.data() + shadow.pendingStart, shadow.pending.size() - shadow.pendingStart);
-  shadow.pending.clear();
-  shadow.pendingStart = 0;
-  shadow.pendingLines = 0;
-}
+void FlushShadow(ShadowScreen& shadow) { FlushPlain(shadow.backlog, ToLibvterm(shadow)); }
 
 ShadowPosition ShadowCursor(const ShadowScreen& shadow) {
   VTermPos position;

@@ -3,10 +3,7 @@
 // only (see shadow_process.h) and answers with snapshots: the cells, pen
 // and cursor the pop-up builds its grid from and paints back.
 //
-// Most output of a busy program is text that scrolls away before anyone
-// looks. Plain stretches (see output_tracker.h) are therefore kept aside
-// and only their last screenfuls of lines reach libvterm; the colour
-// changes of the lines skipped still do, so the pen comes out the same.
+// Plain stretches pass through a backlog (plain_backlog.h) before libvterm.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "resident/output_tracker.h"
+#include "resident/plain_backlog.h"
 #include "resident/shadow_attributes.h"
 #include "resident/shadow_protocol.h"
 #include "resident/shadow_snapshot.h"
@@ -26,10 +24,7 @@ struct ShadowScreen {
   VTermState* state = nullptr;
   int rows = 0;
   int columns = 0;
-  std::string pending;          // plain output not yet given to libvterm
-  std::size_t pendingStart = 0;
-  std::size_t pendingLines = 0;  // line feeds in pending[pendingStart..]
-  std::string skippedPen;       // SGRs of skipped lines, from the last reset on
+  PlainBacklog backlog;  // plain output not yet given to libvterm
   bool alternateScreen = false;  // libvterm keeps an alternate screen
   // The last glyph filled the row up to its end and the cursor has not
   // moved since: the terminal waits to wrap if autowrap is on, which the

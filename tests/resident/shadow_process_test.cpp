@@ -268,9 +268,10 @@ TEST_F(ShadowLinkTest, ACopyThatStopsAnsweringWhileRelayingIsReplaced) {
   kill(stuck, SIGSTOP);
   // The relay's loop: output keeps coming, and the loop wakes when the copy's health is due.
   for (int round = 0; round < 1000 && link.lost == 0; ++round) {
-    Output(link, tracker, ".");
+    Output(link, tracker, "\x1b[H.");  // a move: it goes to the copy at once, not held with plain text
     pollfd wait{ShadowPollFd(link), ShadowPollEvents(link), 0};
-    if (poll(&wait, 1, ShadowTimeout(link)) > 0) ServeShadow(link, wait.revents);
+    int timeout = ShadowTimeout(link);
+    if (poll(&wait, 1, timeout < 0 ? 100 : timeout) > 0) ServeShadow(link, wait.revents);
     PumpShadow(link);
   }
   EXPECT_EQ(link.lost, 1);
@@ -298,7 +299,7 @@ TEST_F(ShadowLinkTest, RestartsAreRationedWhenCopiesKeepDying) {
   EXPECT_FALSE(SnapshotShadow(link).known);
   // A copy started later has not seen that clear.
   link.windowStart = {};
-  Output(link, tracker, "more");
+  Output(link, tracker, "\x1b[Hmore");
   EXPECT_GE(link.fd, 0);
   EXPECT_FALSE(SnapshotShadow(link).known);
 }
