@@ -87,6 +87,15 @@ void Pass(Emitter& emit, RunKind kind, const Sequence& sequence) {
 // Digit runs standing for more than kMaxShadowNumber become that number;
 // false when there is none (the common case: nothing is copied).
 bool ClampNumbers(std::string_view text, std::string& out) {
+  // Nearly every sequence has only short numbers: look before building.
+  int digits = 0;
+  bool any = false;
+  for (char c : text) {
+    bool digit = c >= '0' && c <= '9';
+    digits = digit ? (digits == 0 && c == '0' ? 0 : digits + 1) : 0;
+    any |= digits > 4;
+  }
+  if (!any) return false;
   bool changed = false;
   std::string result;
   for (std::size_t i = 0; i < text.size();) {

@@ -24,7 +24,9 @@ bool SgrStartsWithReset(std::string_view sgr) {
 void KeepPenOf(PlainBacklog& backlog, std::size_t begin, std::size_t end, const PassOn& passOn) {
   const char* bytes = backlog.pending.data();
   for (std::size_t i = begin; i < end; ++i) {
-    if (bytes[i] != '\x1b') continue;
+    const void* escape = std::memchr(bytes + i, '\x1b', end - i);
+    if (!escape) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(escape) - bytes);
     std::size_t j = i + 2;
     while (j < end && (static_cast<unsigned char>(bytes[j]) < 0x40)) ++j;
     if (j >= end) break;
