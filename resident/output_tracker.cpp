@@ -1,6 +1,7 @@
 #include "resident/output_tracker.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -150,6 +151,22 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   table['\r'] = table['\n'] = table['\b'] = table['\t'] = table[0x07] = true;
   return table;
 }();
+
+// The end of a run of plain bytes from `at`: eight printable ASCII bytes at
+// a time (most output is just that), the rest through the table.
+std::size_t SkipPlainBytes(const char* buffer, std::size_t at, std::size_t length) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  while (length - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, buffer + at, 8);
+    bool control = ((word - 0x20 * kOnes) & ~word & kHighs) != 0;  // a byte below 0x20
+    bool high = ((word + kOnes) | word) & kHighs;                  // a byte of 0x7F or above
+    if (control || high) break;
+    at += 8;
+  }
+  while (at < length && kPlainByte[static_cast<unsigned char>(buffer[at])]) ++at;
+  return at;
+}
 
 // Plain stretches are only line-local while no margins are set.
 RunKind PlainKind(const OutputTracker& tracker) {
@@ -437,7 +454,7 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
     switch (tracker.state) {
       case ParseState::kGround: {
         std::size_t j = i;
-        while (j < length && kPlainByte[static_cast<unsigned char>(buffer[j])]) ++j;
+        j = SkipPlainBytes(buffer, j, length);
         if (j > i) {
           for (std::size_t k = j; k > i; --k)
             if (buffer[k - 1] >= 0x20 && buffer[k - 1] < 0x7F) {

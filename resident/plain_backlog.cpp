@@ -46,7 +46,9 @@ void KeepPenOf(PlainBacklog& backlog, std::size_t begin, std::size_t end, const 
 // Skips whole lines from the front of the pending text, keeping two
 // screenfuls: whatever the cursor's row, everything on the screen at the end
 // then comes from the lines kept. The cut is made only after CR LF, where
-// the column is known to be the first, and a CR puts the cursor there.
+// the column is known to be the first; a CR puts the cursor there when the
+// rest goes on. Nothing goes on here, so a long stream costs the one who
+// reads it nothing until it is read.
 void SkipScrolledLines(PlainBacklog& backlog, const PassOn& passOn) {
   std::size_t keep = 2 * static_cast<std::size_t>(backlog.rows);
   std::size_t drop = backlog.pendingLines - keep;
@@ -69,9 +71,7 @@ void SkipScrolledLines(PlainBacklog& backlog, const PassOn& passOn) {
   KeepPenOf(backlog, backlog.pendingStart, cut, passOn);
   backlog.pendingStart = cut;
   backlog.pendingLines -= cutLines;
-  Pass(passOn, backlog.skippedPen.data(), backlog.skippedPen.size());
-  backlog.skippedPen.clear();
-  Pass(passOn, "\r", 1);
+  backlog.skipped = true;
   if (backlog.pendingStart > backlog.pending.size() / 2) {
     backlog.pending.erase(0, backlog.pendingStart);
     backlog.pendingStart = 0;
@@ -97,6 +97,8 @@ void AddPlain(PlainBacklog& backlog, const char* bytes, std::size_t length, cons
 void FlushPlain(PlainBacklog& backlog, const PassOn& passOn) {
   Pass(passOn, backlog.skippedPen.data(), backlog.skippedPen.size());
   backlog.skippedPen.clear();
+  if (backlog.skipped) Pass(passOn, "\r", 1);
+  backlog.skipped = false;
   Pass(passOn, backlog.pending.data() + backlog.pendingStart, backlog.pending.size() - backlog.pendingStart);
   backlog.pending.clear();
   backlog.pendingStart = 0;

@@ -21,6 +21,7 @@ struct PlainBacklog {
   std::size_t pendingStart = 0;
   std::size_t pendingLines = 0;  // line feeds in pending[pendingStart..]
   std::string skippedPen;        // SGRs of skipped lines, from the last reset on
+  bool skipped = false;          // lines were skipped: what is kept starts a line
 };
 
 // Holds plain output, passing on what may go now.

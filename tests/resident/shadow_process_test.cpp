@@ -282,9 +282,10 @@ TEST_F(ShadowLinkTest, ACopyThatStopsAnsweringWhileRelayingIsReplaced) {
 TEST_F(ShadowLinkTest, ACopyFarBehindIsReplacedAndTheRelayNeverWaitsForIt) {
   pid_t stuck = link.pid;
   kill(stuck, SIGSTOP);
+  // Moves among the text: what scrolls away is not held back, all of it goes to the copy.
   std::string lines;
-  for (int i = 0; i < 4096; ++i) lines += "a line of text that goes by\r\n";
-  while (link.lost == 0 && link.outbox.size() - link.outboxSent < 2 * kShadowBacklogBound)
+  for (int i = 0; i < 4096; ++i) lines += "\x1b[Ha line of text that stays\r\n";
+  for (int round = 0; round < 10000 && link.lost == 0; ++round)
     Output(link, tracker, lines);  // returns at once each time: nothing waits for the copy
   EXPECT_EQ(link.lost, 1);
   EXPECT_NE(link.pid, stuck);
