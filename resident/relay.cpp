@@ -113,6 +113,9 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
   }
 
   const char* shell = UserShell();
+  // Lets a start-up file tell that it runs inside a session already, so
+  // `exec synorama` in it never nests.
+  const std::string session = std::to_string(getpid());
   pid_t child = fork();
   if (child < 0) {
     close(slave);
@@ -126,11 +129,14 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
     dup2(slave, 1);
     dup2(slave, 2);
     if (slave > 2) close(slave);
+    setenv("SYNORAMA", session.c_str(), 1);
     if (argv && argv[0]) {
       execvp(argv[0], argv);
     } else {
       const char* base = strrchr(shell, '/');
       execl(shell, base ? base + 1 : shell, static_cast<char*>(nullptr));
+      // A SHELL that names no program must not leave the user without one.
+      execl("/bin/sh", "sh", static_cast<char*>(nullptr));
     }
     _exit(127);
   }

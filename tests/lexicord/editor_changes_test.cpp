@@ -48,7 +48,7 @@ TEST(ChangeNotice, RefusedOrFailedChangesShowANoticeThenTheFiles) {
        [](EditorSession& s) { std::filesystem::resize_file(s.dir / "SYNORAMA.DAT", 16777215 - 10); }},
       {"reserved record", std::string(kThesaurus), " a\rasmile\r", "Not allowed here - nothing changed", ":",
        "(  1 of  0 )", "", nullptr},
-      {"write failed", std::string(kThesaurus), "happy\rasmile\r", "Write failed - list reread from disk", "HAPPY:",
+      {"write failed", std::string(kThesaurus), "happy\rasmile\r", "Write failed - Bad file descriptor", "HAPPY:",
        "(  1 of  5 )", "HAPPY (A) SMILE [15]\r\n",
        [](EditorSession& s) {
          s.beforeRun = [&s](Lexicord& p) { MakeReadOnly(p.database.entryFile, s.dir / "SYNORAMA.DAT"); };
