@@ -6,6 +6,10 @@
 # checks its files and dependencies. Needs root (for setpriv) and a build
 # with the default database.
 set -eu
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install check: needs root (to run the programs as nobody); run ./test.sh with sudo" >&2
+  exit 1
+fi
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/synorama-install.XXXXXX)
