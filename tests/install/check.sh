@@ -3,17 +3,14 @@
 # installs BUILD into a DESTDIR, checks the file list, renders the man
 # pages, runs the programs as nobody with a fresh HOME (lookups, --help,
 # the private copy the editor makes), and builds the Debian package and
-# checks its files and dependencies. Needs root (for setpriv) and a build
+# checks its files and dependencies. Run by another user than root, the
+# installed tree is made read-only instead of changing user. Needs a build
 # with the default database.
 set -eu
-if [ "$(id -u)" -ne 0 ]; then
-  echo "install check: needs root (to run the programs as nobody); run ./test.sh with sudo" >&2
-  exit 1
-fi
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/synorama-install.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 chmod 755 "$work"
 fail() { echo "install check: $*" >&2; exit 1; }
 
@@ -34,10 +31,16 @@ done
 # programs' own place, never written, and edited through a private copy.
 home="$work/home"
 mkdir "$home"
-chown nobody:nogroup "$home"
+root=$([ "$(id -u)" -eq 0 ] && echo yes || echo no)
+if [ "$root" = yes ]; then
+  chown nobody:nogroup "$home"
+  drop="setpriv --reuid nobody --regid nogroup --clear-groups"
+else
+  chmod -R a-w "$work/root"
+  drop=""
+fi
 as_nobody() {
-  setpriv --reuid nobody --regid nogroup --clear-groups \
-    env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" TERM=xterm SHELL=/bin/sh "$@"
+  $drop env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" TERM=xterm SHELL=/bin/sh "$@"
 }
 shared="$prefix/share/synorama"
 sums() { (cd "$shared" && md5sum SYNORAMA.*); }
@@ -54,8 +57,7 @@ as_nobody synodb check "$shared" </dev/null || fail "the installed database is b
 as_nobody synorama /U </dev/null >"$work/out" || fail "synorama /U failed"
 grep -q 'Synorama is not resident in memory.' "$work/out" || fail "synorama /U printed: $(cat "$work/out")"
 # No HOME, and an XDG_DATA_HOME that is no absolute path: the shared data all the same.
-setpriv --reuid nobody --regid nogroup --clear-groups env -i PATH="$prefix/bin:/usr/bin:/bin" \
-  lexicord happy </dev/null | grep -qx 'HAPPY:' || fail "lexicord without HOME"
+$drop env -i PATH="$prefix/bin:/usr/bin:/bin" lexicord happy </dev/null | grep -qx 'HAPPY:' || fail "lexicord without HOME"
 as_nobody env XDG_DATA_HOME=relative/dir lexicord happy </dev/null | grep -qx 'HAPPY:' ||
   fail "lexicord with a relative XDG_DATA_HOME"
 
@@ -90,10 +92,12 @@ grep -q 'HAPPY (A) SMILE' "$private/SYNORAMA.MOD" || fail "the change is not in 
 as_nobody lexicord happy </dev/null | grep -qx '   SMILE' || fail "lookups do not read the private copy"
 [ "$(sums)" = "$before" ] || fail "the shared files were written"
 [ ! -e "$shared/SYNORAMA.MOD" ] && [ ! -e "$prefix/bin/SYNORAMA.CFG" ] || fail "files were created in a shared place"
-"$prefix/bin/lexicord" happy </dev/null | grep -qx "   SMILE" && fail "another user sees the private copy"
+if [ "$root" = yes ] && "$prefix/bin/lexicord" happy </dev/null | grep -qx "   SMILE"; then
+  fail "another user sees the private copy"
+fi
 
 # The Debian package: the same files under /usr, dependencies from the binaries.
-(cd "$build" && cpack -G DEB >/dev/null) || fail "cpack failed"
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || fail "cpack failed: $(cat "$work/cpack.log")"
 deb=$(ls "$build"/synorama_*.deb)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort >"$work/debfiles"
 diff -u "$here/files.txt" "$work/debfiles" || fail "the package's files differ from tests/install/files.txt"
