@@ -61,6 +61,8 @@ $drop env -i PATH="$prefix/bin:/usr/bin:/bin" lexicord happy </dev/null | grep -
 as_nobody env XDG_DATA_HOME=relative/dir lexicord happy </dev/null | grep -qx 'HAPPY:' ||
   fail "lexicord with a relative XDG_DATA_HOME"
 
+[ -z "$(ls -A "$home")" ] || fail "lookups wrote into HOME: $(ls -A "$home")"
+
 # The editor on a terminal (tmux's): the shared database is copied first,
 # then the copy changes.
 tmux_nobody() { as_nobody env TMUX_TMPDIR="$home" tmux -f /dev/null "$@"; }
