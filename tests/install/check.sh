@@ -83,7 +83,8 @@ wait_until shows 'HAPPY:' || fail "the editor did not find HAPPY"
 tmux_nobody send-keys -t editor a
 wait_until shows 'Enter Synonym to Add' || fail "no Add a Synonym dialog"
 tmux_nobody send-keys -t editor smile Enter
-wait_until shows 'smile' || fail "the synonym was not added: $(tmux_nobody capture-pane -p -t editor)"
+gone() { ! shows 'Enter Synonym to Add'; }
+wait_until gone || fail "the synonym was not added: $(tmux_nobody capture-pane -p -t editor)"
 tmux_nobody send-keys -t editor q
 wait_until ended || fail "the editor did not end"
 cp "$home/editor.err" "$work/editor"
@@ -99,6 +100,7 @@ if [ "$root" = yes ] && "$prefix/bin/lexicord" happy </dev/null | grep -qx "   S
 fi
 
 # The Debian package: the same files under /usr, dependencies from the binaries.
+rm -f "$build"/synorama_*.deb
 (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || fail "cpack failed: $(cat "$work/cpack.log")"
 deb=$(ls "$build"/synorama_*.deb)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort >"$work/debfiles"
