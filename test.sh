@@ -1,6 +1,7 @@
 #!/bin/sh
-# Sets up a fresh Debian 12 machine and runs every test: the normal build,
-# the address+undefined sanitizer build, and a short run of each fuzzer.
+# Sets up a fresh Debian 12 machine and runs every test: the normal build
+# with its install and package, the address+undefined sanitizer build, and
+# a short run of each fuzzer.
 set -eu
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -9,6 +10,8 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# Installed into a DESTDIR and run as another user; the Debian package.
+tests/install/check.sh build
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSYNORAMA_SANITIZE=ON \
   -DSYNORAMA_DEFAULT_DATABASE=OFF >/dev/null

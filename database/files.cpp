@@ -202,3 +202,16 @@ std::string CommandTail(int argc, char** argv) {
   std::size_t start = tail.find_first_not_of(" \t");
   return start == std::string::npos ? std::string{} : tail.substr(start);
 }
+
+InfoRequest InfoRequestOf(int argc, char** argv) {
+  if (argc != 2) return InfoRequest::None;
+  const std::string_view tail = argv[1];
+  if (tail == "--help") return InfoRequest::Help;
+  if (tail == "--version") return InfoRequest::Version;
+  return InfoRequest::None;
+}
+
+std::string VersionText(std::string_view program) {
+  return std::string(program) + " " SYNORAMA_VERSION "\n"
+         "MIT licence, copyright the synorama authors; the default thesaurus comes from WordNet 3.0 under its own licence.\n";
+}

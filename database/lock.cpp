@@ -12,6 +12,20 @@ bool DatabaseWritable(const Database& database) {
   return true;
 }
 
+int DatabaseWriteError(const Database& database) {
+  const DbFile* files[] = {&database.entryFile, &database.wordIndex, &database.sortOrder};
+  for (const DbFile* file : files)
+    if (file->readOnly || !IsOpen(*file)) return file->lastError;
+  for (const DbFile* file : files)
+    if (file->lastError != 0) return file->lastError;
+  return 0;
+}
+
+void ClearFileErrors(Database& database) {
+  for (DbFile* file : {&database.entryFile, &database.wordIndex, &database.sortOrder})
+    if (IsOpen(*file) && !file->readOnly) file->lastError = 0;
+}
+
 bool LockDatabase(Database& database) {
   // Anyone who may read the files could take the lock; only a user who can
   // change them needs it, and one who cannot must not keep the owner out.

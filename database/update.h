@@ -60,6 +60,12 @@ bool IsReservedPosition(const LookupState& state, SortPosition position);
 // True when all three files are open for writing; every change refuses a
 // database that is not (WriteFailed, nothing written but the log line).
 bool DatabaseWritable(const Database& database);
+// Why a change found the database unwritable or had a write fail: the
+// errno of a file open read-only (why read-write was refused), else of the
+// first file with a failed call since ClearFileErrors; 0 when none.
+int DatabaseWriteError(const Database& database);
+// Forgets the failed calls of the files open for writing, before a change.
+void ClearFileErrors(Database& database);
 // Takes the editor's exclusive lock on the open SortOrder file, held until
 // the file is closed. False when another editor holds it. Lookups take no
 // lock, and neither does a database that is not writable: its editor can

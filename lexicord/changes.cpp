@@ -15,14 +15,23 @@ namespace {
 
 constexpr int kPage = 0;
 
-std::string_view NoticeOf(UpdateResult result) {
+// A failed write says why, in the system's words, as far as the line
+// above the list reaches.
+std::string WriteFailedNotice(const Database& database) {
+  const int error = DatabaseWriteError(database);
+  if (error == 0) return std::string(kWriteFailedNotice);
+  std::string notice = std::string(kWriteFailedBecause) + FileErrorText(error);
+  return notice.substr(0, kListRight - kHeadColumn + 1);
+}
+
+std::string NoticeOf(UpdateResult result, const Database& database) {
   switch (result) {
     case UpdateResult::Done: return {};
-    case UpdateResult::LogFailed: return kLogFailedNotice;
-    case UpdateResult::WriteFailed: return kWriteFailedNotice;
-    case UpdateResult::EntryFull: return kEntryFullNotice;
-    case UpdateResult::DatabaseFull: return kDatabaseFullNotice;
-    case UpdateResult::NotAllowed: return kNotAllowedNotice;
+    case UpdateResult::LogFailed: return std::string(kLogFailedNotice);
+    case UpdateResult::WriteFailed: return WriteFailedNotice(database);
+    case UpdateResult::EntryFull: return std::string(kEntryFullNotice);
+    case UpdateResult::DatabaseFull: return std::string(kDatabaseFullNotice);
+    case UpdateResult::NotAllowed: return std::string(kNotAllowedNotice);
   }
   return {};
 }
@@ -36,7 +45,7 @@ std::string HeadText(const LookupState& lookup) {
 // the notice stands until a key is pressed, then the head word shown
 // before the change (`head`) is drawn again as the files hold it.
 bool Report(Editor& editor, UpdateResult result, const std::string& head) {
-  std::string_view notice = NoticeOf(result);
+  const std::string notice = NoticeOf(result, editor.program.database);
   if (notice.empty()) return true;
   PrintAt(editor.screen, notice, kPage, kHeadRow, kHeadColumn, editor.statusAttribute);
   WaitKey(editor.console, editor.screen, editor.program.normalCursorShape, kPage, 0, 0);
@@ -68,6 +77,7 @@ void ReloadHead(Editor& editor, const std::string& head) {
 void AddWord(Editor& editor, const std::string& word, bool newWord) {
   Lexicord& program = editor.program;
   const std::string head = HeadText(program.lookup);
+  ClearFileErrors(program.database);
   UpdateResult result =
       newWord ? AddNewWord(program.database, program.lookup, program.dataDirectory, word, editor.selectedSynonym)
               : AddSynonym(program.database, program.lookup, program.dataDirectory, word, editor.selectedSynonym);
@@ -78,6 +88,7 @@ void DeleteMarkedSynonym(Editor& editor) {
   Lexicord& program = editor.program;
   if (program.lookup.synonymCount == 0) return;
   const std::string head = HeadText(program.lookup);
+  ClearFileErrors(program.database);
   UpdateResult result = DeleteSynonym(program.database, program.lookup, program.dataDirectory, editor.selectedSynonym);
   if (Report(editor, result, head)) RedrawList(editor);
 }
@@ -85,6 +96,7 @@ void DeleteMarkedSynonym(Editor& editor) {
 void DeleteHeadEntry(Editor& editor) {
   Lexicord& program = editor.program;
   const std::string head = HeadText(program.lookup);
+  ClearFileErrors(program.database);
   UpdateResult result = DeleteEntry(program.database, program.lookup, program.dataDirectory);
   bool done = Report(editor, result, head);
   DrawTitle(editor);
@@ -97,5 +109,6 @@ void DeleteHeadEntry(Editor& editor) {
 void StoreOrder(Editor& editor) {
   Lexicord& program = editor.program;
   const std::string head = HeadText(program.lookup);
+  ClearFileErrors(program.database);
   Report(editor, StoreSynonymOrder(program.database, program.lookup), head);
 }

@@ -33,6 +33,7 @@ inline constexpr std::string_view kDeleteSuffix = "?  Y/N";
 inline constexpr std::string_view kEntryFullNotice = "Entry full - not added";
 inline constexpr std::string_view kDatabaseFullNotice = "Database full - not added";
 inline constexpr std::string_view kWriteFailedNotice = "Write failed - list reread from disk";
+inline constexpr std::string_view kWriteFailedBecause = "Write failed - ";  // and the system's reason
 inline constexpr std::string_view kLogFailedNotice = "Done - change log not written";
 inline constexpr std::string_view kNotAllowedNotice = "Not allowed here - nothing changed";
 

@@ -104,6 +104,9 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
   }
 
   ShellChoices shells = UserShells();
+  // Lets a start-up file tell that it runs inside a session already, so
+  // `exec synorama` in it never nests.
+  const std::string session = std::to_string(getpid());
   pid_t child = fork();
   if (child < 0) {
     close(slave);
@@ -117,6 +120,7 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
     dup2(slave, 1);
     dup2(slave, 2);
     if (slave > 2) close(slave);
+    setenv("SYNORAMA", session.c_str(), 1);
     ExecSession(shells, argv);
   }
   close(slave);

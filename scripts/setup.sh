@@ -6,7 +6,7 @@ set -eu
 packages="g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libvterm-dev libseccomp-dev clang libclang-rt-14-dev tmux
 wordnet-base wordnet-sense-index wamerican wamerican-large
-python3"
+python3 man-db groff-base dpkg-dev file"
 
 missing=""
 for p in $packages; do

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/bytes.h"
+#include "database/data_directory.h"
 #include "resident/hot_key.h"
 #include "resident/resident.h"
 #include "screen/code_page.h"
@@ -18,6 +19,19 @@ namespace {
 
 Synorama program;
 std::string pendingOutput;  // the start-up's lines, UTF-8
+
+constexpr std::string_view kUsage =
+    "usage: synorama [/NC] [/U] [/DATA-directory/]\n"
+    "Hosts your shell in this terminal; the hot key (Ctrl+F12 unless the\n"
+    "configuration names another) pops up the synonyms of the word at the cursor.\n"
+    "  /NC               no colour\n"
+    "  /U                disarm the session's pop-up\n"
+    "  /DATA-directory/  read the files from directory (the rest of the line)\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
+    "The files are looked for in the program's own directory, then in\n"
+    "$XDG_DATA_HOME/synorama/ (~/.local/share/synorama/), then in\n"
+    "../share/synorama/ beside the program. See synorama(1).\n";
 
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -92,6 +106,11 @@ void Print(void*, std::string_view text) { pendingOutput += text; }  // already 
 int main(int argc, char** argv) {
   // Standard output closed early must not end the program by a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  switch (InfoRequestOf(argc, argv)) {
+    case InfoRequest::Help: WriteAll(STDOUT_FILENO, kUsage); return 0;
+    case InfoRequest::Version: WriteAll(STDOUT_FILENO, VersionText("synorama")); return 0;
+    case InfoRequest::None: break;
+  }
   ResidentServices services;
   services.findResident = Find;
   services.removeResident = Remove;
@@ -99,7 +118,7 @@ int main(int argc, char** argv) {
   services.stayResident = Stay;
   services.armedHotKey = Armed;
   services.print = Print;
-  int status = StartUp(program, CommandTail(argc, argv), ProgramDirectory(), services);
+  int status = StartUp(program, CommandTail(argc, argv), FindDataDirectory(), services);
   WriteAll(STDOUT_FILENO, pendingOutput);
   return status;
 }

@@ -107,7 +107,7 @@ std::vector<std::string> Banner(std::string_view hotKeyText) {
   };
 }
 
-int StartUp(Synorama& program, std::string_view tail, std::string_view programDirectory,
+int StartUp(Synorama& program, std::string_view tail, std::string_view dataDirectory,
             const ResidentServices& services) {
   InitSynorama(program);
   // The buffer is had before the command line is looked at, so /U too ends here.
@@ -121,7 +121,7 @@ int StartUp(Synorama& program, std::string_view tail, std::string_view programDi
   Options options = ReadOptions(tail);
   program.noColor = options.noColor;
   program.dataDirectory = options.dataDirectory;
-  if (program.dataDirectory.empty()) program.dataDirectory = std::string(programDirectory);
+  if (program.dataDirectory.empty()) program.dataDirectory = std::string(dataDirectory);
 
   program.config = ReadConfig(program.dataDirectory);
   program.hotKeyText = ApplyConfigRules(program.config);

@@ -32,7 +32,8 @@ std::string ApplyConfigRules(ConfigRecord& config);
 // The banner's lines, code page 437 bytes, without line ends.
 std::vector<std::string> Banner(std::string_view hotKeyText);
 
-// Runs the whole start-up. Returns the exit status: 0 on every way out of
+// Runs the whole start-up; `dataDirectory` is where the files are when no
+// /DATA- names the place. Returns the exit status: 0 on every way out of
 // the start-up itself, else what stayResident gave.
-int StartUp(Synorama& program, std::string_view tail, std::string_view programDirectory,
+int StartUp(Synorama& program, std::string_view tail, std::string_view dataDirectory,
             const ResidentServices& services);

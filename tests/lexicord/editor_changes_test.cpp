@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -48,10 +49,19 @@ TEST(ChangeNotice, RefusedOrFailedChangesShowANoticeThenTheFiles) {
        [](EditorSession& s) { std::filesystem::resize_file(s.dir / "SYNORAMA.DAT", 16777215 - 10); }},
       {"reserved record", std::string(kThesaurus), " a\rasmile\r", "Not allowed here - nothing changed", ":",
        "(  1 of  0 )", "", nullptr},
-      {"write failed", std::string(kThesaurus), "happy\rasmile\r", "Write failed - list reread from disk", "HAPPY:",
+      {"write failed", std::string(kThesaurus), "happy\rasmile\r", "Write failed - Bad file descriptor", "HAPPY:",
        "(  1 of  5 )", "HAPPY (A) SMILE [15]\r\n",
        [](EditorSession& s) {
          s.beforeRun = [&s](Lexicord& p) { MakeReadOnly(p.database.entryFile, s.dir / "SYNORAMA.DAT"); };
+       }},
+      {"read only", std::string(kThesaurus), "happy\rasmile\r", "Write failed - Permission denied", "HAPPY:",
+       "(  1 of  5 )", "HAPPY (A) SMILE [15]\r\n",
+       [](EditorSession& s) {
+         // What a user who may only read the files meets (root may write them all).
+         s.beforeRun = [](Lexicord& p) {
+           p.database.sortOrder.readOnly = true;
+           p.database.sortOrder.lastError = EACCES;
+         };
        }},
       {"log failed", std::string(kThesaurus), "happy\ralonely\r", "Done - change log not written", "HAPPY:",
        "(  6 of  6 )", "",

@@ -193,4 +193,47 @@ TEST(Synorama, TakesAWordThatRunsPastColumn80OnAWideTerminal) {
   ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 4) == "sh$"; })) << ScreenText(term);
 }
 
+// The start-up line the manual gives for ~/.bashrc: a new terminal's bash
+// execs synorama, whose own bash reads the same file and, finding SYNORAMA
+// set, stays a shell. One banner, a working hot key, and one `exit` ends
+// the terminal.
+TEST(Synorama, TheBashStartUpLineGivesEachTerminalOneSession) {
+  TempDir dir, home;
+  std::string synorama = Install(dir);
+  WriteFileText(home / ".bashrc",
+                "PS1='sh$ '\n"
+                "[ -z \"$SYNORAMA\" ] && [ -t 0 ] && exec synorama\n");
+  PtyTerminal term;
+  ASSERT_TRUE(StartInPty(term, 25, 80, {"/bin/bash", "-i"},
+                         {"HOME=" + home.path, "SHELL=/bin/bash", "PATH=" + dir.path + ":/usr/bin:/bin",
+                          "SYNORAMA=", "ENV=", "HISTFILE=/dev/null"}));
+  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+  Pump(term, 200);  // anything a nested start would print
+  std::string screen = ScreenText(term);
+  const std::string banner = "Use Control - F12 to activate Synorama";
+  ASSERT_NE(screen.find(banner), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(banner), screen.rfind(banner)) << "one banner\n" << screen;
+  EXPECT_EQ(screen.find("already in memory"), std::string::npos) << screen;
+
+  Send(term, "happy");
+  ASSERT_TRUE(WaitForText(term, "happy"));
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
+  Send(term, "\x1b");
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("( 1 of  2)") == std::string::npos; }));
+
+  // The session's shell can tell where it runs.
+  Send(term, "\x15" "echo \"in=$SYNORAMA=\"\r");  // Ctrl+U first: the line cleared
+  ASSERT_TRUE(WaitFor(term, [&] {
+    std::string text = ScreenText(term);
+    std::size_t at = text.find("\nin=");
+    std::size_t end = at == std::string::npos ? at : text.find('=', at + 4);
+    return end != std::string::npos && end > at + 4;
+  })) << ScreenText(term);
+
+  Send(term, "exit\r");
+  ASSERT_TRUE(WaitForExit(term)) << ScreenText(term);
+  EXPECT_EQ(term.status, 0);
+}
+
 }  // namespace

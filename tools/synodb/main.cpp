@@ -1,14 +1,17 @@
 // synodb: builds, checks and dumps a synonym database, and writes its
 // configuration file. The programs themselves never create either.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "database/database.h"
 #include "database/files.h"
 #include "database/records.h"
 #include "screen/code_page.h"
@@ -25,7 +28,8 @@ constexpr const char* kUsage =
     "config options (colours as FOREGROUND,BACKGROUND, PC colour numbers 0-15):\n"
     "       --title F,B --window F,B --keyhelp F,B --status F,B --mono F,B\n"
     "       --hotkey N (low byte scan code, high byte shift bits; 0 = default)\n"
-    "       --hotkey-text TEXT\n";
+    "       --hotkey-text TEXT\n"
+    "       synodb --help | --version\n";
 
 std::string AsDirectory(std::string directory) {
   if (directory.empty()) return "./";
@@ -115,9 +119,33 @@ int Failure(const std::string& error) {
   return 1;
 }
 
+// A directory with none of the three files is no database at all: named
+// whole, not by the first file missing from it.
+bool HoldsNoDatabase(const std::string& directory) {
+  for (const char* extension : {".DAT", ".NDX", ".SRT"})
+    if (::access(DatabaseFileName(directory, extension).c_str(), F_OK) == 0) return false;
+  return true;
+}
+
+int NoDatabase(const std::string& directory) { return Failure("no database in " + directory); }
+
+// The output directory of a build is made when missing, parents too.
+bool MakeDirectory(const std::string& directory, std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(directory, failure);
+  if (!failure) return true;
+  error = "cannot make " + directory + ": " + failure.message();
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (InfoRequestOf(argc, argv)) {
+    case InfoRequest::Help: std::cout << kUsage; return std::cout.flush() ? 0 : 1;
+    case InfoRequest::Version: std::cout << VersionText("synodb"); return std::cout.flush() ? 0 : 1;
+    case InfoRequest::None: break;
+  }
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "build" && argc == 4) {
     std::vector<std::uint8_t> bytes;
@@ -125,11 +153,13 @@ int main(int argc, char** argv) {
     if (!ReadWholeFile(argv[2], kMaxThesaurusBytes, bytes, failure))
       return Failure("cannot read " + std::string(argv[2]) + ": " + FileErrorText(failure));
     std::string error;
+    if (!MakeDirectory(argv[3], error)) return Failure(error);
     if (!BuildDatabase(std::string(bytes.begin(), bytes.end()), AsDirectory(argv[3]), error))
       return Failure(std::string(argv[2]) + ": " + error);
     return 0;
   }
   if (command == "check" && argc == 3) {
+    if (HoldsNoDatabase(AsDirectory(argv[2]))) return NoDatabase(AsDirectory(argv[2]));
     std::vector<std::string> problems;
     std::string error;
     if (!CheckDatabase(AsDirectory(argv[2]), problems, error)) return Failure(error);
@@ -137,6 +167,7 @@ int main(int argc, char** argv) {
     return problems.empty() ? 0 : 1;
   }
   if (command == "repair" && argc == 3) {
+    if (HoldsNoDatabase(AsDirectory(argv[2]))) return NoDatabase(AsDirectory(argv[2]));
     std::vector<std::string> report;
     bool repaired = RepairDatabase(AsDirectory(argv[2]), report);
     // Refused: what it found on the way, then why it stopped.
@@ -148,6 +179,7 @@ int main(int argc, char** argv) {
     return problems.empty() ? 0 : 1;
   }
   if (command == "dump" && argc == 3) {
+    if (HoldsNoDatabase(AsDirectory(argv[2]))) return NoDatabase(AsDirectory(argv[2]));
     std::string text, error;
     if (!DumpDatabase(AsDirectory(argv[2]), text, error)) return Failure(error);
     std::cout << text;
@@ -155,6 +187,8 @@ int main(int argc, char** argv) {
     return std::cout ? 0 : 1;
   }
   if (command == "config") return Config(argc, argv);
+  const bool known = command == "build" || command == "check" || command == "repair" || command == "dump";
+  if (!command.empty()) std::cerr << "synodb: " << (known ? "wrong arguments for " : "unknown command ") << command << "\n";
   std::cerr << kUsage;
   return 2;
 }
