@@ -72,6 +72,18 @@ struct Tmux {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
+  // relay_demo with /bin/sh inside, in a new 80 x 25 session, at its prompt.
+  bool Start() {
+    std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + ProgramDirectory() + "relay_demo";
+    return Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}) == 0 &&
+           WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; });
+  }
+  // The hot key, then the window of pop-up `number`.
+  bool PopUp(int number) {
+    Run({"send-keys", "-t", "relay", "C-F12"});
+    std::string popup = "POPUP " + std::to_string(number);
+    return WaitFor([&](const std::string& s) { return s.find(popup) != std::string::npos; });
+  }
   ~Tmux() { Run({"kill-server"}); }
 };
 
@@ -94,9 +106,7 @@ TEST(RelayInTmux, PopsUpAndGivesTheScreenBack) {
   TempDir dir;
   Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
   std::string bin = ProgramDirectory();
-  std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + bin + "relay_demo";
-  ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}), 0);
-  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; }));
+  ASSERT_TRUE(tmux.Start()) << tmux.Capture();
   tmux.Run({"send-keys", "-t", "relay", bin + "screen_script " + (dir / "keys.log"), "Enter"});
   ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("READY") != std::string::npos; }));
   std::string before = tmux.Capture();
@@ -130,9 +140,7 @@ TEST(RelayInTmux, KeysAfterThePopDownTheHotKeyInsideAndTheCursor) {
   Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
   std::string bin = ProgramDirectory();
   std::string log = dir / "keys.log";
-  std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + bin + "relay_demo";
-  ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}), 0);
-  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; }));
+  ASSERT_TRUE(tmux.Start()) << tmux.Capture();
   tmux.Run({"send-keys", "-t", "relay", bin + "screen_script " + log, "Enter"});
   ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("READY") != std::string::npos; }));
   int popups = 0;
@@ -145,10 +153,7 @@ TEST(RelayInTmux, KeysAfterThePopDownTheHotKeyInsideAndTheCursor) {
       ASSERT_TRUE(Until([&] { return tmux.Display("#{cursor_flag}") == "0"; }));
     }
     std::string before = tmux.Capture();
-    tmux.Run({"send-keys", "-t", "relay", "C-F12"});
-    std::string popup = "POPUP " + std::to_string(++popups);
-    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return s.find(popup) != std::string::npos; }))
-        << tmux.Capture();
+    ASSERT_TRUE(tmux.PopUp(++popups)) << tmux.Capture();
     std::vector<std::string> send = {"send-keys", "-t", "relay"};
     send.insert(send.end(), c.keys.begin(), c.keys.end());
     tmux.Run(send);
@@ -185,10 +190,7 @@ TEST(RelayInTmux, GivesBackWhatTmuxDrew) {
   };
   TempDir dir;
   Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
-  std::string bin = ProgramDirectory();
-  std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + bin + "relay_demo";
-  ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}), 0);
-  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; }));
+  ASSERT_TRUE(tmux.Start()) << tmux.Capture();
   int popups = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,10 +201,7 @@ TEST(RelayInTmux, GivesBackWhatTmuxDrew) {
       return s.find("happy") != std::string::npos && s.find("DONE") == std::string::npos && s.find("stty") == std::string::npos;
     })) << tmux.Capture();
     std::string before = tmux.Capture();
-    tmux.Run({"send-keys", "-t", "relay", "C-F12"});
-    std::string popup = "POPUP " + std::to_string(++popups);
-    ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) { return s.find(popup) != std::string::npos; }))
-        << tmux.Capture();
+    ASSERT_TRUE(tmux.PopUp(++popups)) << tmux.Capture();
     tmux.Run({"send-keys", "-t", "relay", "Escape"});
     EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return s == before; })) << tmux.Capture() << "\nwas\n" << before;
     tmux.Run({"send-keys", "-t", "relay", "Enter"});
