@@ -109,6 +109,15 @@ void AddCharacterForms(HotKeyForms& forms, const CharacterKey& key, int shift, i
 
 void AddSequenceForms(HotKeyForms& forms, const SequenceKey& key, int modifier) {
   std::string number = std::to_string(key.number);
+  // rxvt-unicode marks Ctrl and Ctrl+Shift with a final ^ or @ on its
+  // numbered keys (F1-F4 are 11 to 14 there, Home and End 7 and 8).
+  int rxvtNumber = key.final == '~'                           ? key.number
+                   : key.scanCode >= 59 && key.scanCode <= 62 ? 11 + key.scanCode - 59
+                   : key.final == 'H'                         ? 7
+                   : key.final == 'F'                         ? 8
+                                                              : 0;
+  if (rxvtNumber && (modifier == 5 || modifier == 6))
+    Add(forms, "\x1b[" + std::to_string(rxvtNumber) + (modifier == 5 ? "^" : "@"));
   if (modifier == 1) {
     if (key.final == '~') {
       Add(forms, "\x1b[" + number + "~");

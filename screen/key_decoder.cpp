@@ -6,6 +6,7 @@
 //   ESC x                                   Alt+x
 //   CSI [1;m] A-D H F E P Q S Z, SS3 x      cursor, F1-F4, keypad (tables kFinals, kSs3)
 //   CSI n[;m] ~                             editing and function keys (table kTildes)
+//   CSI n ^, CSI n @                        the same with Ctrl, Ctrl+Shift (rxvt-unicode)
 //   CSI c;m u                               a character with modifiers
 // with m = 1 + Shift + 2 Alt + 4 Ctrl. Everything else that looks like a
 // sequence (replies, mouse, paste brackets, OSC and DCS strings) is dropped
@@ -249,6 +250,11 @@ DecodedKey DecodeCsi(std::string_view in, int elapsedMs) {
     NamedKey key = TildeKey(p.first);
     if (key.plain == 0) return {DecodeStatus::kDropped, consumed, {}};  // 200~ and 201~ too: paste brackets
     return {DecodeStatus::kKey, consumed, Named(key, ShiftBits(p.second))};
+  }
+  if ((final == '^' || final == '@') && p.count == 1) {
+    NamedKey key = TildeKey(p.first);
+    if (key.plain == 0) return {DecodeStatus::kDropped, consumed, {}};
+    return {DecodeStatus::kKey, consumed, Named(key, ShiftBits(final == '^' ? 5 : 6))};
   }
   if (final == 'u') return ModifiedCharacter(p.first, ShiftBits(p.second), consumed);
   NamedKey key = FinalKey(static_cast<char>(final));

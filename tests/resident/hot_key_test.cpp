@@ -24,7 +24,7 @@ TEST(HotKey, ByteFormsOfTheConfiguredKey) {
       {0x042A, {}},                       // Ctrl + left Shift: a shift key alone
       {0x001D, {}},                       // Ctrl alone
       {0x0436, {}},                       // Ctrl + right Shift
-      {0x0458, {"\x1b[24;5~"}},           // Ctrl + F12
+      {0x0458, {"\x1b[24^", "\x1b[24;5~"}},  // Ctrl + F12, as rxvt-unicode and xterm send it
       {0x0420, {"\x04", "\x1b[27;5;100~", "\x1b[100;5u"}},  // Ctrl + D
       {0x0C20, {"\x1b\x04", "\x1b[27;7;100~", "\x1b[100;7u"}},  // Ctrl + Alt + D
       {0x0820, {"\x1b" "d"}},             // Alt + D
@@ -39,7 +39,7 @@ TEST(HotKey, ByteFormsOfTheConfiguredKey) {
       {0x0617, {}},                       // Ctrl + Shift + I: the same byte as Ctrl + I
       {0x0439, {std::string(1, '\0')}},   // Ctrl + Space
       {0x003B, {"\x1bOP"}},               // F1
-      {0x043B, {"\x1b[1;5P"}},            // Ctrl + F1
+      {0x043B, {"\x1b[11^", "\x1b[1;5P"}},  // Ctrl + F1
       {0x0048, {"\x1b[A", "\x1bOA"}},     // Up
       {0x0148, {"\x1b[1;2A"}},            // right Shift + Up
       {0x0C53, {"\x1b[3;7~"}},            // Ctrl + Alt + Del

@@ -136,6 +136,20 @@ TEST_F(RelayTest, OtherKeysReachTheProgramUnchanged) {
   EXPECT_EQ(ReadFileText(log), keys + ".");
 }
 
+// rxvt-unicode sends Ctrl+F12 as CSI 24 ^: it pops up, and the program
+// sees none of it.
+TEST_F(RelayTest, TheHotKeyAsRxvtUnicodeSendsIt) {
+  StartRelay();
+  StartScript();
+  Sync('a');
+  Send(term, "\x1b[24^");
+  ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
+  Send(term, "\x1b");
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
+  Sync('b');
+  EXPECT_EQ(ReadFileText(log), "ab");
+}
+
 TEST_F(RelayTest, TheHotKeyInsideAPasteIsText) {
   StartRelay();
   StartScript();

@@ -189,6 +189,10 @@ const ByteCase kByteCases[] = {
     {"\x1b\x1b", kKey, 1, kEscKey},  // Esc pressed twice: the first is an Esc
     {"\x1b[1;5F", kKey, 6, kCtrlEndKey},
     {"\x1b[3;5~", kKey, 6, {0, 147, kCtrlBit}},
+    // rxvt-unicode: Ctrl and Ctrl+Shift as the final byte of its numbered keys.
+    {"\x1b[3^", kKey, 4, {0, 147, kCtrlBit}},
+    {"\x1b[3@", kKey, 4, {0, 147, kCtrlBit | kLeftShiftBit}},
+    {"\x1b[99^", kDropped, 5, {}},
     {"abc", kKey, 1, {'a', 30, 0}},  // one key at a time
     // Terminal replies, mouse reports, paste brackets, focus events, strings.
     {"\x1b[12;40R", kDropped, 8, {}},
