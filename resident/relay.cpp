@@ -143,7 +143,6 @@ void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
     std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowLinkSink(relay.shadow));
     WriteTerminal(relay, std::string_view(bytes, ready));
     relay.output.assign(bytes + ready, length - ready);
-    PumpShadow(relay.shadow);
     return;
   }
   std::size_t from = relay.output.size();
@@ -152,7 +151,6 @@ void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
                                   ShadowLinkSink(relay.shadow));
   WriteTerminal(relay, std::string_view(relay.output).substr(0, ready));
   relay.output.erase(0, ready);
-  PumpShadow(relay.shadow);
 }
 
 bool ReadProgram(Relay& relay) {

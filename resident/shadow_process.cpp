@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -20,7 +21,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kMemoryCheckEvery = std::chrono::seconds(1);
 constexpr int kChannelBuffer = 1 << 20;
 
-int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+// The copy said it is still there: the next ping is due a while from now.
+void PingAnswered(ShadowLink& link) {
+  link.ping = 0;
+  link.nextPing = Clock::now() + kShadowPingEvery;
+}
 
 void EndChild(ShadowLink& link) {
   if (link.fd >= 0) close(link.fd);
@@ -216,8 +221,8 @@ void NoteScreenChanges(ScreenKnowledge& knowledge, std::string_view bytes) {
 
 bool OpenShadowLink(ShadowLink& link, int rows, int columns) {
   CloseShadowLink(link);
-  link.rows = Clamp(rows, 1, kMaxCopyRows);
-  link.columns = Clamp(columns, 1, kMaxCopyColumns);
+  link.rows = std::clamp(rows, 1, kMaxCopyRows);
+  link.columns = std::clamp(columns, 1, kMaxCopyColumns);
   link.knowledge = ScreenKnowledge{};
   link.backlog = PlainBacklog{};
   link.backlog.rows = link.rows;
@@ -230,9 +235,9 @@ OutputSink ShadowLinkSink(ShadowLink& link) { return OutputSink{&link, SinkPlain
 
 void ResizeShadowLink(ShadowLink& link, int rows, int columns) {
   FlushBacklog(link);
-  link.rows = Clamp(rows, 1, kMaxCopyRows);
+  link.rows = std::clamp(rows, 1, kMaxCopyRows);
   link.backlog.rows = link.rows;
-  link.columns = Clamp(columns, 1, kMaxCopyColumns);
+  link.columns = std::clamp(columns, 1, kMaxCopyColumns);
   Send(link, 'Z', EncodeResize(link.rows, link.columns));
 }
 
@@ -267,8 +272,7 @@ void ServeShadow(ShadowLink& link, short revents) {
       LoseShadow(link);
       return;
     }
-    link.ping = 0;
-    link.nextPing = Clock::now() + kShadowPingEvery;
+    PingAnswered(link);
   }
   PumpShadow(link);
 }
@@ -343,8 +347,7 @@ ShadowSnapshot SnapshotShadow(ShadowLink& link) {
       while (NextFrame(inbox, offset, frame, bad)) {
         std::uint32_t answered = 0;
         if (frame.type == 'h' && DecodeSequence(frame.payload, answered) && answered == link.ping) {
-          link.ping = 0;
-          link.nextPing = Clock::now() + kShadowPingEvery;
+          PingAnswered(link);
           continue;
         }
         ShadowSnapshot snapshot;
