@@ -1,5 +1,7 @@
 #include "resident/input_scanner.h"
 
+#include "screen/utf8.h"
+
 namespace {
 
 constexpr char kEsc = 0x1B;
@@ -29,13 +31,6 @@ void Append(InputScanner& scanner, char c, InputUnitHandler handler, void* conte
   }
 }
 
-int Utf8Continuations(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
 }  // namespace
 
 void ScanInput(InputScanner& scanner, const char* bytes, std::size_t length, InputUnitHandler handler,
@@ -56,7 +51,9 @@ void ScanInput(InputScanner& scanner, const char* bytes, std::size_t length, Inp
         }
         break;
       case InputState::kUtf8:
-        if ((u & 0xC0) != 0x80) {  // broken character: what came is a unit, this byte starts anew
+        if (scanner.unit.size() == 1 ? !Utf8FitsLead(static_cast<unsigned char>(scanner.unit[0]), u)
+                                     : !IsUtf8Continuation(u)) {
+          // broken character: what came is a unit, this byte starts anew
           Complete(scanner, handler, context);
           --i;
           break;

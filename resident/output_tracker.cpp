@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "screen/utf8.h"
+
 namespace {
 
 constexpr char kEsc = 0x1B;
@@ -411,25 +413,6 @@ void DispatchEscape(OutputTracker& tracker, Emitter& emit, const Sequence& seque
   Pass(emit, RunKind::kVerbatim, sequence);
 }
 
-int Utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
-// The second byte's range shuts out overlong forms, surrogates and code
-// points past U+10FFFF; the lead alone cannot.
-bool FitsLead(unsigned char lead, unsigned char second) {
-  switch (lead) {
-    case 0xE0: return second >= 0xA0 && second <= 0xBF;
-    case 0xED: return second >= 0x80 && second <= 0x9F;
-    case 0xF0: return second >= 0x90 && second <= 0xBF;
-    case 0xF4: return second >= 0x80 && second <= 0x8F;
-    default: return (second & 0xC0) == 0x80;
-  }
-}
-
 // U+0080..U+009F: libvterm takes them as glyphs of width -1.
 bool IsC1(unsigned char lead, unsigned char second) { return lead == 0xC2 && second < 0xA0; }
 
@@ -468,7 +451,7 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
         tracker.unitStart = i;
         tracker.unitPassed = false;
         if (c >= 0x80) {
-          tracker.utf8Remaining = tracker.utf8Total = Utf8Length(c);
+          tracker.utf8Remaining = tracker.utf8Total = Utf8Continuations(c);
           tracker.utf8Lead = c;
           if (tracker.utf8Remaining) tracker.state = ParseState::kUtf8;
           else {  // a stray byte shows as one replacement
@@ -487,7 +470,7 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
       }
       case ParseState::kUtf8: {
         bool second = tracker.utf8Remaining == tracker.utf8Total;
-        if (second ? FitsLead(tracker.utf8Lead, c) : (c & 0xC0) == 0x80) {
+        if (second ? Utf8FitsLead(tracker.utf8Lead, c) : IsUtf8Continuation(c)) {
           ++i;
           if (--tracker.utf8Remaining == 0) {
             tracker.state = ParseState::kGround;

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "screen/utf8.h"
+
 namespace {
 
 constexpr std::array<char32_t, 256> kUnicode{
@@ -88,29 +90,17 @@ std::string Cp437ToUtf8(std::string_view bytes) {
 std::string Utf8ToCp437(std::string_view text, char replacement) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<std::uint8_t>(text[i]);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    bool valid = length != 0 && i + length <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      auto next = static_cast<std::uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!valid) {
+  while (!text.empty()) {
+    Utf8Character read = DecodeUtf8Character(text);
+    text.remove_prefix(read.length);
+    if (read.status != Utf8Status::kCharacter) {
       out += replacement;
-      ++i;
-      continue;
+    } else if (read.character < 0x80) {
+      out += static_cast<char>(read.character);  // ASCII keeps its own bytes, controls included
+    } else {
+      int b = UnicodeToCp437(read.character);
+      out += b < 0 ? replacement : static_cast<char>(b);
     }
-    i += length;
-    if (c < 0x80) {
-      out += static_cast<char>(c);  // ASCII keeps its own bytes, controls included
-      continue;
-    }
-    int b = UnicodeToCp437(c);
-    out += b < 0 ? replacement : static_cast<char>(b);
   }
   return out;
 }

@@ -19,5 +19,5 @@ std::string Cp437ToUtf8(std::string_view bytes);
 void AppendUtf8(std::string& out, char32_t character);
 
 // UTF-8 text as code page 437 bytes. A character with no code page 437
-// byte, or a byte that is not valid UTF-8, becomes `replacement`.
+// byte, or a piece that is not well-formed UTF-8, becomes `replacement`.
 std::string Utf8ToCp437(std::string_view text, char replacement = '?');

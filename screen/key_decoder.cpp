@@ -16,6 +16,7 @@
 #include <array>
 
 #include "screen/code_page.h"
+#include "screen/utf8.h"
 
 namespace {
 
@@ -275,25 +276,14 @@ DecodedKey DecodeString(std::string_view in, int elapsedMs) {
 
 // One UTF-8 character at the front of `in`.
 DecodedKey DecodeUtf8(std::string_view in, int elapsedMs) {
-  auto lead = static_cast<std::uint8_t>(in[0]);
-  int length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0) return {DecodeStatus::kDropped, 1, {}};
-  char32_t c = lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    if (static_cast<std::size_t>(k) >= in.size()) {
-      if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
-      return {DecodeStatus::kDropped, in.size(), {}};
-    }
-    auto next = static_cast<std::uint8_t>(in[k]);
-    if ((next & 0xC0) != 0x80) return {DecodeStatus::kDropped, static_cast<std::size_t>(k), {}};
-    c = (c << 6) | (next & 0x3F);
-  }
-  auto consumed = static_cast<std::size_t>(length);
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[length] || c > 0x10FFFF) return {DecodeStatus::kDropped, consumed, {}};
-  int byte = UnicodeToCp437(c);
-  if (byte < 0) return {DecodeStatus::kRefused, consumed, {}};
-  return {DecodeStatus::kKey, consumed, Key(byte, 0, 0)};
+  Utf8Character read = DecodeUtf8Character(in);
+  if (read.status == Utf8Status::kIncomplete)
+    return elapsedMs < kEscapeTimeoutMs ? DecodedKey{DecodeStatus::kIncomplete, 0, {}}
+                                        : DecodedKey{DecodeStatus::kDropped, in.size(), {}};
+  if (read.status == Utf8Status::kInvalid) return {DecodeStatus::kDropped, read.length, {}};
+  int byte = UnicodeToCp437(read.character);
+  if (byte < 0) return {DecodeStatus::kRefused, read.length, {}};
+  return {DecodeStatus::kKey, read.length, Key(byte, 0, 0)};
 }
 
 DecodedKey DecodeEscape(std::string_view in, int elapsedMs) {

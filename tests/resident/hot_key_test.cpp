@@ -148,10 +148,10 @@ void Collect(void* context, std::string_view unit, std::string_view fresh, bool 
 
 TEST(InputScanner, CutsKeysAndRepliesIntoUnits) {
   const std::string input =
-      "a\x1b[A\x1bx\xc3\xa9\x1b]11;rgb:0/0/0\x1b\\\x1b[M !!\x1b[<0;1;2M\x1bOP\x1b[24;5~\x1b\x1b[B";
+      "a\x1b[A\x1bx\xc3\xa9\x1b]11;rgb:0/0/0\x1b\\\x1b[M !!\x1b[<0;1;2M\x1bOP\x1b[24;5~\x1b\x1b[B\xe0\x81z";
   const std::vector<std::string> expected = {
       "a", "\x1b[A", "\x1bx", "\xc3\xa9", "\x1b]11;rgb:0/0/0\x1b\\", "\x1b[M !!", "\x1b[<0;1;2M",
-      "\x1bOP", "\x1b[24;5~", "\x1b", "\x1b[B"};
+      "\x1bOP", "\x1b[24;5~", "\x1b", "\x1b[B", "\xe0", "\x81", "z"};  // an overlong start is no character
   for (std::size_t cut = 0; cut <= input.size(); ++cut) {
     InputScanner scanner;
     Units units;

@@ -212,7 +212,10 @@ const ByteCase kByteCases[] = {
     // Bytes that are not UTF-8.
     {"\xe9x", kDropped, 1, {}},
     {"\x80", kDropped, 1, {}},
-    {"\xc0\x80", kDropped, 2, {}},  // overlong
+    {"\xc0\x80", kDropped, 1, {}},  // overlong: never Ctrl+@
+    {"\xc1\x81", kDropped, 1, {}},  // overlong: never "A"
+    {"\xe0\x81\x81", kDropped, 1, {}},
+    {"\xed\xa0\x80", kDropped, 1, {}},  // a surrogate
 };
 
 TEST(KeyDecoder, OtherVariantsAndInputThatIsNoKey) {

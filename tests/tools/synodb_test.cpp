@@ -34,6 +34,7 @@ TEST(Build, RefusesWhatTheFilesCannotHoldNamingTheLine) {
       {"tab\there: x\n", "line 1: \"tab\there\" has a control character"},
       {"snow☃: x\n", "line 1: \"snow☃\" has a character that code page 437 cannot hold"},
       {": x\n", "line 1: an empty word"},
+      {"h\xc1\x81ppy: glad\n", "line 1: \"h\xc1\x81ppy\" has a character that code page 437 cannot hold"},
   };
   for (const auto& c : cases) {
     TempDir dir;
