@@ -232,7 +232,7 @@ bool KeyWaiting(void* context) {
 
 void Present(void* context, const TextScreen& screen) {
   Relay& relay = *static_cast<Relay*>(context);
-  WriteTerminal(relay, ShiftPositions(PresentFrame(relay.view.presenter, screen), relay.view.top, relay.view.left));
+  WriteTerminal(relay, PresentFrame(relay.view.presenter, screen));
 }
 
 void Bell(void* context) { WriteTerminal(*static_cast<Relay*>(context), "\a"); }
@@ -259,6 +259,8 @@ void RunPopup(Relay& relay) {
   Presenter& presenter = relay.view.presenter;
   presenter.rows = std::min(kRows, relay.rows - relay.view.top);
   presenter.columns = std::min(kColumns, relay.columns - relay.view.left);
+  presenter.top = relay.view.top;
+  presenter.left = relay.view.left;
   // Every cell of the window gets explicit colours, even where the grid
   // already holds the same: the terminal may show it in its own.
   StartFromFrame(presenter, screen, inexact, kCovered);

@@ -1,6 +1,6 @@
 // The pop-up's console on the real terminal: keys decoded from the units
-// the input scanner cuts, and the grid shown over the program's screen by
-// the screen layer's presenter, moved to where the grid lies.
+// the input scanner cuts; the grid is shown over the program's screen by
+// the screen layer's presenter, at the grid's place on the terminal.
 #pragma once
 
 #include <string>
@@ -10,10 +10,6 @@
 
 // The PC BIOS key for one input unit; false for a unit that is no key.
 bool DecodeKeyUnit(std::string_view unit, KeyEvent& key);
-
-// The presenter's bytes moved to where the grid lies on the terminal:
-// every cursor position shifted down `top` rows and right `left` columns.
-std::string ShiftPositions(std::string_view bytes, int top, int left);
 
 // The PC cursor shape for a terminal's cursor (DECSCUSR style): a block
 // for the block styles, else an underline; hidden with bit 5 of the start

@@ -20,11 +20,12 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 void MoveTo(std::string& out, Presenter& p, int row, int column) {
   if (p.cursorRow == row && p.cursorColumn == column) return;
   out += "\x1b[";
-  if (row != 1 || column != 1) {
-    AppendNumber(out, row);
-    if (column != 1) {
+  int terminalRow = row + p.top, terminalColumn = column + p.left;
+  if (terminalRow != 1 || terminalColumn != 1) {
+    AppendNumber(out, terminalRow);
+    if (terminalColumn != 1) {
       out += ';';
-      AppendNumber(out, column);
+      AppendNumber(out, terminalColumn);
     }
   }
   out += 'H';

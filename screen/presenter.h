@@ -28,6 +28,7 @@ struct Presenter {
   GridArea redrawn;
   int rows = kRows;         // the terminal's size: cells and cursor beyond it are not sent
   int columns = kColumns;
+  int top = 0, left = 0;    // rows and columns of the terminal above and left of the grid
   // Terminal state as last sent; -1 or 0 where unknown.
   int pen = -1;  // attribute of the last SGR
   int cursorRow = 0, cursorColumn = 0;

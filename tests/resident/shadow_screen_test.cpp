@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "resident/popup_console.h"
 
 namespace {
 
@@ -244,12 +243,6 @@ TEST(ShadowScreen, AShrinkKeepsTheCursorAndItsLine) {
     cursor = ShadowCursor(relayed.shadow);
     EXPECT_LE(cursor.row, c.rows);
   }
-}
-
-TEST(PopupConsole, PresenterBytesMoveToTheGridsPlace) {
-  EXPECT_EQ(ShiftPositions("\x1b[?2026h\x1b[4;1H\x1b[0;97;44m┌A\x1b[H\x1b[?25l", 20, 5),
-            "\x1b[?2026h\x1b[24;6H\x1b[0;97;44m┌A\x1b[21;6H\x1b[?25l");
-  EXPECT_EQ(ShiftPositions("\x1b[4;1Hx", 0, 0), "\x1b[4;1Hx");
 }
 
 }  // namespace

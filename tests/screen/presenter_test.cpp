@@ -153,6 +153,26 @@ TEST(Presenter, NeverWritesBeyondASmallerTerminal) {
   EXPECT_FALSE(terminal.cursor.visible);
 }
 
+// The pop-up's grid lies wherever the cursor was on a larger terminal.
+TEST(Presenter, DrawsAtItsOrigin) {
+  TextScreen grid;
+  DrawDemo(grid);
+  Presenter presenter;
+  presenter.top = 20;
+  presenter.left = 5;
+  VirtualTerminal terminal(50, 90);
+  SetCursor(grid, {.row = 1, .column = 1});
+  Feed(terminal, PresentFrame(presenter, grid));
+  for (int row = 1; row <= kRows; ++row) {
+    std::string expected = RowText(grid, row);
+    EXPECT_EQ(ScreenRow(terminal, row + 20).substr(5, expected.size()), expected) << row;
+    EXPECT_EQ(ScreenAttribute(terminal, row + 20, 6), At(grid, row, 1).attribute) << row;
+  }
+  EXPECT_EQ(ScreenRow(terminal, 20), std::string(90, ' '));
+  EXPECT_EQ(terminal.cursor.row, 21);
+  EXPECT_EQ(terminal.cursor.column, 6);
+}
+
 TEST(Presenter, ForgetTerminalRepaintsEverything) {
   TextScreen grid;
   DrawDemo(grid);
