@@ -338,6 +338,9 @@ void DispatchCsi(OutputTracker& tracker, Emitter& emit, const Sequence& sequence
       case 'b':
         emit.Text(PlainKind(tracker), Repeated(tracker, Param(csi, 0, 1)));
         return;
+      case 'n':
+        if (csi.count == 1 && csi.params[0] == 6) ++tracker.cursorReportsAsked;
+        break;
       case 'h':
       case 'l':
         for (int p = 0; p < csi.count; ++p)
@@ -421,6 +424,15 @@ bool IsC1(unsigned char lead, unsigned char second) { return lead == 0xC2 && sec
 void ResetTracker(OutputTracker& tracker, int rows) {
   tracker = OutputTracker{};
   tracker.rows = rows;
+}
+
+bool BetweenUnits(const OutputTracker& tracker) {
+  switch (tracker.state) {
+    case ParseState::kGround: return true;
+    case ParseState::kString:
+    case ParseState::kStringEscape: return false;
+    default: return !tracker.unitPassed;
+  }
 }
 
 bool AtSafePoint(const OutputTracker& tracker) {

@@ -65,6 +65,7 @@ struct OutputTracker {
   std::size_t unitStart = 0;  // offset in the current buffer where the open unit began
   bool unitPassed = false;    // the open unit was too long to hold and has gone out
   int rows = 25;              // screen height, for telling a full-screen DECSTBM
+  int cursorReportsAsked = 0;  // DSR 6 requests passed on: their answers go back to the program
   TerminalModes modes;
   TerminalModes saved;        // what DECSC keeps of the modes
 };
@@ -84,6 +85,9 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
 
 // Outside any sequence, string or character, and not in a synchronized update.
 bool AtSafePoint(const OutputTracker& tracker);
+// The terminal has been sent no part of an unfinished unit: bytes of the
+// relay's own may go in here.
+bool BetweenUnits(const OutputTracker& tracker);
 
 // The output as a libvterm of one's own should be fed it: everything the
 // tracker hands its sink, in order. For terminals made of libvterm that see

@@ -94,6 +94,17 @@ void AppendProgramModes(std::string& out, const TerminalModes& modes) {
   if (modes.originMode) out += "\x1b[?6h";
 }
 
+void AppendCursorPlace(std::string& out, const TerminalModes& modes, Position cursor) {
+  int row = cursor.row;
+  if (modes.originMode && modes.scrollTop > 0) row -= modes.scrollTop - 1;
+  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.column) + "H";
+}
+
+void AppendCursorLook(std::string& out, const TerminalModes& modes) {
+  out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
+  out += "\x1b[?25h";  // every pop-down shows the cursor, hidden before or not
+}
+
 // A screen the copy lost: the area is erased, the terminal's own saved
 // cursor and pen come back, and the program is asked to redraw (full-screen
 // programs and line editors repaint on a window change).
@@ -105,7 +116,8 @@ std::string UnknownGiveBackBytes(const Relay& relay) {
            std::to_string(width) + "X";
   AppendProgramModes(out, relay.tracker.modes);
   out += "\x1b" "8";
-  out += "\x1b[" + std::to_string(relay.tracker.modes.cursorStyle) + " q\x1b[?25h\x1b[?2026l";
+  AppendCursorLook(out, relay.tracker.modes);
+  out += "\x1b[?2026l";
   return out;
 }
 
@@ -124,11 +136,39 @@ std::string GiveBackBytes(Relay& relay) {
   bool wrapPending = shadow.pendingWrap && modes.autoWrap && !modes.originMode && !modes.insertMode;
   if (wrapPending) AppendRepaint(shadow, out, cursor.row, cursor.column, cursor.row, cursor.column);
   AppendProgramModes(out, modes);
-  int row = cursor.row;
-  if (modes.originMode && modes.scrollTop > 0) row -= modes.scrollTop - 1;
-  if (!wrapPending) out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.column) + "H";
-  out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
-  out += "\x1b[?25h";  // every pop-down shows the cursor, hidden before or not
+  if (!wrapPending) AppendCursorPlace(out, modes, cursor);
+  AppendCursorLook(out, modes);
+  AppendPen(shadow, out);
+  out += "\x1b[?2026l";
+  return out;
+}
+
+// The terminal changed its size under the window. Where every terminal
+// agrees on such a resize the covered area goes back as usual.
+bool WindowSurvivesResize(const Relay& relay, int rows, int columns) {
+  if (!relay.view.snapshot.known || rows != relay.rows) return false;  // heights: terminals anchor rows differently
+  if (columns < relay.view.left + kCovered.right) return false;        // the window was cut
+  return !ResizeMayDiffer(relay.view.snapshot, rows, columns);
+}
+
+// Elsewhere the window may have been cut or rewrapped anywhere: the screen
+// is cleared, the cursor goes back to its row, and the program, told of the
+// new size, draws again. The copy is cleared alike, so it stays true.
+std::string ClearedGiveBackBytes(const Relay& relay, std::string& forCopy) {
+  const TerminalModes& modes = relay.tracker.modes;
+  const ShadowSnapshot& shadow = relay.view.snapshot;
+  std::string out = "\x1b[?2026h\x1b[0m\x1b[H\x1b[2J";
+  AppendProgramModes(out, modes);
+  Position cursor{std::min(shadow.cursorRow, relay.rows), std::min(shadow.cursorColumn, relay.columns)};
+  forCopy.clear();
+  if (shadow.known) {
+    AppendCursorPlace(out, modes, cursor);
+    forCopy = "\x1b[0m\x1b[H\x1b[2J\x1b[" + std::to_string(cursor.row) + ";" + std::to_string(cursor.column) + "H";
+    AppendPen(shadow, forCopy);
+  } else {
+    out += "\x1b" "8";  // saved as the pop-up came up
+  }
+  AppendCursorLook(out, modes);
   AppendPen(shadow, out);
   out += "\x1b[?2026l";
   return out;
@@ -204,7 +244,8 @@ bool NextKey(Relay& relay, KeyEvent& key) {
   return false;
 }
 
-bool Ending(const Relay& relay) { return relay.stopSignal || relay.terminalGone; }
+// A new size ends the pop-up too: the window may no longer fit.
+bool Ending(const Relay& relay) { return relay.stopSignal || relay.terminalGone || relay.resizePending; }
 
 KeyEvent ReadKey(void* context) {
   Relay& relay = *static_cast<Relay*>(context);
@@ -276,9 +317,31 @@ void RunPopup(Relay& relay) {
   Console console{&relay, ReadKey, KeyWaiting, Present, Bell};
   if (relay.hook.body && !Ending(relay)) relay.hook.body(relay.hook.context, screen, console, cursorLine);
 
-  if (!relay.terminalGone) WriteTerminal(relay, GiveBackBytes(relay));
+  bool resized = relay.resizePending && WindowSizeChanged(relay);
+  relay.resizePending = false;
+  int rows = relay.rows, columns = relay.columns;
+  if (resized) TerminalSize(relay, rows, columns);
+  bool cleared = resized && !WindowSurvivesResize(relay, rows, columns);
+  std::string forCopy;
+  if (cleared) {
+    relay.rows = rows;
+    relay.columns = columns;
+    if (!relay.terminalGone) WriteTerminal(relay, ClearedGiveBackBytes(relay, forCopy));
+  } else if (!relay.terminalGone) {
+    WriteTerminal(relay, GiveBackBytes(relay));
+  }
   ClearExitGiveBack();
-  if (!relay.view.snapshot.known) {
+  if (cleared) {
+    ApplyWindowSize(relay, false);
+    ForgetScreens(relay.shadow);
+    if (!forCopy.empty()) {
+      OutputSink sink = ShadowLinkSink(relay.shadow);
+      sink.verbatim(sink.context, forCopy.data(), forCopy.size());
+    }
+  } else if (resized) {
+    ApplyWindowSize(relay);
+  }
+  if (!relay.view.snapshot.known && !resized) {
     pid_t group = tcgetpgrp(relay.master);
     if (group > 0) kill(-group, SIGWINCH);
   }
@@ -287,6 +350,4 @@ void RunPopup(Relay& relay) {
   PassOnUnreadInput(relay);
   if (relay.optionsPending && relay.hook.applyOptions) relay.hook.applyOptions(relay.hook.context, relay.pendingOptions);
   relay.optionsPending = false;
-  if (relay.resizePending) ApplyWindowSize(relay);
-  relay.resizePending = false;
 }

@@ -76,13 +76,7 @@ void RestoreTerminal(Relay& relay) {
   DisarmExitGuard();
 }
 
-void ReadWindowSize(Relay& relay) {
-  winsize size{};
-  if (ioctl(relay.terminalIn, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    relay.rows = size.ws_row;
-    relay.columns = size.ws_col;
-  }
-}
+void ReadWindowSize(Relay& relay) { TerminalSize(relay, relay.rows, relay.columns); }
 
 // The shell in a new session on the pseudo-terminal's slave side.
 bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
@@ -138,9 +132,17 @@ int StatusOf(int status) {
 
 // The program's output: walked by the tracker, sent on up to the last
 // complete unit, the rest held for the next read.
+void NoteProgramReports(Relay& relay) {
+  int asked = relay.tracker.cursorReportsAsked - relay.reports.programAsked;
+  if (asked == 0) return;
+  NoteProgramAsked(relay.reports, asked);
+  relay.reports.programAsked = relay.tracker.cursorReportsAsked;
+}
+
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   if (relay.output.empty()) {  // nothing held back: walk the bytes where they are
     std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowLinkSink(relay.shadow));
+    NoteProgramReports(relay);
     WriteTerminal(relay, std::string_view(bytes, ready));
     relay.output.assign(bytes + ready, length - ready);
     return;
@@ -149,8 +151,20 @@ void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   relay.output.append(bytes, length);
   std::size_t ready = TrackOutput(relay.tracker, relay.output.data(), from, relay.output.size(),
                                   ShadowLinkSink(relay.shadow));
+  NoteProgramReports(relay);
   WriteTerminal(relay, std::string_view(relay.output).substr(0, ready));
   relay.output.erase(0, ready);
+}
+
+// A cursor report the relay asked for after a resize: a cursor elsewhere
+// than in the copy means the terminal did the resize its own way.
+bool TakeRelayReport(Relay& relay, std::string_view unit) {
+  int row = 0, column = 0;
+  if (relay.reports.owed.empty() || !ParseCursorReport(unit, row, column)) return false;
+  CursorReportAsked asked;
+  if (!TakeCursorReport(relay.reports, asked)) return false;
+  if (row != asked.row || column != asked.column) ForgetScreens(relay.shadow);
+  return true;
 }
 
 bool ReadProgram(Relay& relay) {
@@ -177,6 +191,7 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
     ++input.hotKeys;  // swallowed: the program never sees it
     return;
   }
+  if (complete && fresh.size() == unit.size() && TakeRelayReport(relay, unit)) return;
   relay.toProgram.append(fresh);
 }
 
@@ -184,8 +199,9 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
 // into the hot key: then it waits a moment for the rest.
 void PassOnOpenUnit(Relay& relay) {
   if (!HasOpenUnit(relay.scanner)) return;
-  if (relay.armed && !relay.scanner.inPaste && relay.scanner.unitSent == 0 &&
-      IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit)) {
+  bool mayBeHotKey = relay.armed && !relay.scanner.inPaste && IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit);
+  bool mayBeReport = RelayAwaitsReport(relay.reports) && MayBeCursorReport(relay.scanner.unit);
+  if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport)) {
     relay.holdUntil = Clock::now() + kHotKeyHold;
   } else {
     relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
@@ -236,6 +252,10 @@ int PollTimeout(const Relay& relay) {
   }
   int shadow = ShadowTimeout(relay.shadow);
   if (shadow >= 0 && (timeout < 0 || shadow < timeout)) timeout = shadow;
+  if (!relay.reports.owed.empty()) {
+    int lapse = MillisecondsUntil(relay.reports.owed.front().lapses);
+    if (timeout < 0 || lapse < timeout) timeout = lapse;
+  }
   return timeout;
 }
 
@@ -254,7 +274,8 @@ void DrainProgram(Relay& relay) {
 
 void ServeActivation(Relay& relay) {
   if (!relay.requestPending) return;
-  if (AtSafePoint(relay.tracker)) {
+  // After a resize the pop-up waits to know whether the screen is still known.
+  if (AtSafePoint(relay.tracker) && !RelayAwaitsReport(relay.reports)) {
     relay.requestPending = false;
     if (relay.columns < kMinimumColumns || relay.rows < kMinimumRows) {
       WriteTerminal(relay, "\a");  // no room for the window
@@ -302,7 +323,23 @@ void SendToProgram(Relay& relay) {
   }
 }
 
-void ApplyWindowSize(Relay& relay) {
+bool TerminalSize(const Relay& relay, int& rows, int& columns) {
+  winsize size{};
+  if (ioctl(relay.terminalIn, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  rows = size.ws_row;
+  columns = size.ws_col;
+  return true;
+}
+
+bool WindowSizeChanged(const Relay& relay) {
+  int rows = relay.rows, columns = relay.columns;
+  return TerminalSize(relay, rows, columns) && (rows != relay.rows || columns != relay.columns);
+}
+
+void ApplyWindowSize(Relay& relay, bool check) {
+  check = check && WindowSizeChanged(relay) && ScreenKnown(relay.shadow);
+  ShadowSnapshot before;
+  if (check) before = SnapshotShadow(relay.shadow);
   ReadWindowSize(relay);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(relay.rows);
@@ -310,6 +347,15 @@ void ApplyWindowSize(Relay& relay) {
   ioctl(relay.master, TIOCSWINSZ, &size);
   ResizeShadowLink(relay.shadow, relay.rows, relay.columns);
   relay.tracker.rows = relay.rows;
+  if (!check) return;
+  if (ResizeMayDiffer(before, relay.rows, relay.columns) || !BetweenUnits(relay.tracker)) {
+    ForgetScreens(relay.shadow);
+    return;
+  }
+  ShadowSnapshot after = SnapshotShadow(relay.shadow);
+  if (!after.known) return;
+  NoteRelayAsked(relay.reports, after.cursorRow, after.cursorColumn);
+  WriteTerminal(relay, "\x1b[6n");
 }
 
 void PassOnUnreadInput(Relay& relay) {
@@ -330,10 +376,8 @@ void HandleSignals(Relay& relay) {
   while ((count = read(relay.signalPipe, signals, sizeof signals)) > 0) {
     for (ssize_t i = 0; i < count; ++i) {
       int signal = signals[i];
-      if (signal == SIGWINCH) {
-        if (relay.popupActive) relay.resizePending = true;
-        else ApplyWindowSize(relay);
-      }
+      // Applied from the loop, never from inside a write; a pop-up ends on it.
+      if (signal == SIGWINCH && WindowSizeChanged(relay)) relay.resizePending = true;
       if (signal == SIGCHLD) {
         int status = 0;
         if (waitpid(relay.shell, &status, WNOHANG) == relay.shell) {
@@ -380,12 +424,17 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
     if (ready < 0 && errno != EINTR) break;
     if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
     if (relay.stopSignal) break;
+    if (relay.resizePending) {
+      relay.resizePending = false;
+      ApplyWindowSize(relay);
+    }
     if (fds[2].revents & POLLOUT) SendToProgram(relay);
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(relay);
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTerminal(relay);
     if (fds[3].revents) ServeShadow(relay.shadow, fds[3].revents);
     ServeControl(relay, fds + 4, count - 4);
     ReleaseHeldInput(relay);
+    if (LapseReports(relay.reports, Clock::now())) ForgetScreens(relay.shadow);  // no answer: cannot be sure
     PumpShadow(relay.shadow);
     ServeActivation(relay);
     if (relay.shellEnded) {

@@ -16,6 +16,7 @@
 #include "resident/resident.h"
 #include "resident/resident_socket.h"
 #include "resident/shadow_process.h"
+#include "resident/window_size.h"
 #include "screen/presenter.h"
 
 using Clock = std::chrono::steady_clock;
@@ -69,7 +70,7 @@ struct Relay {
   int shellStatus = 0;
   bool terminalGone = false;
   int stopSignal = 0;  // TERM, HUP, INT or QUIT asked the relay to end
-  bool resizePending = false;  // the terminal was resized during a pop-up
+  bool resizePending = false;  // the terminal changed its size during a pop-up
 
   OutputTracker tracker;
   ShadowLink shadow;     // the screen copy, in its own process
@@ -77,6 +78,7 @@ struct Relay {
   std::string output;     // the program's output not yet walked; a held tail stays in front
   std::string toProgram;  // keys and replies on their way to the program
   Clock::time_point holdUntil{};  // a possible start of the hot key goes on after this
+  CursorReports reports;  // cursor reports the terminal owes, the relay's and the program's
 
   // Activation.
   bool requestPending = false;
@@ -95,7 +97,14 @@ void WriteTerminal(Relay& relay, std::string_view bytes);
 void SendToProgram(Relay& relay);
 void HandleSignals(Relay& relay);
 void RunPopup(Relay& relay);
-void ApplyWindowSize(Relay& relay);
+// The terminal's size, read again, given to the program and the copy. With
+// `check`, the screen stays known only where every terminal agrees on the
+// resize (the terminal is asked for its cursor to be sure).
+void ApplyWindowSize(Relay& relay, bool check = true);
+// The terminal's size now; false when it cannot be read.
+bool TerminalSize(const Relay& relay, int& rows, int& columns);
+// Whether the terminal's size differs from the one the relay works with.
+bool WindowSizeChanged(const Relay& relay);
 // After a pop-down: what the pop-up read and left unread goes on as if it
 // had been typed just now, in order (the hot key among it files a request).
 void PassOnUnreadInput(Relay& relay);

@@ -309,6 +309,11 @@ void LoseShadow(ShadowLink& link) {
   Restart(link);
 }
 
+void ForgetScreens(ShadowLink& link) {
+  link.knowledge.mainKnown = false;
+  link.knowledge.alternateKnown = false;
+}
+
 bool ScreenKnown(const ShadowLink& link) {
   return link.fd >= 0 &&
          (link.knowledge.inAlternate ? link.knowledge.alternateKnown : link.knowledge.mainKnown);

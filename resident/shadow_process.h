@@ -86,6 +86,10 @@ void PumpShadow(ShadowLink& link);
 ShadowSnapshot SnapshotShadow(ShadowLink& link);
 bool ScreenKnown(const ShadowLink& link);
 
+// The terminal may show something else than the copy (after a resize):
+// every screen counts as unknown until the program clears it.
+void ForgetScreens(ShadowLink& link);
+
 // Ends the copy as if it had failed; for tests.
 void LoseShadow(ShadowLink& link);
 

@@ -1,0 +1,53 @@
+// A resize, as terminals carry it out differently. xterm cuts rows short
+// and keeps the rest; kitty, foot, VTE, Alacritty and tmux rewrap long rows
+// and, when the height changes, may pull rows back from the scroll-back.
+// The copy (libvterm) does as xterm. So after a resize the screen stays
+// known only where every terminal agrees, and the terminal is asked where
+// its cursor is (a cursor position report) to be sure: a report that
+// differs from the copy's cursor makes the screen unknown, as a lost copy
+// does, until the program clears it.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <string_view>
+
+#include "resident/shadow_snapshot.h"
+
+// Whether terminals may show `before` differently once resized to
+// rows x columns: text would be cut or rewrapped, or rows joined.
+bool ResizeMayDiffer(const ShadowSnapshot& before, int rows, int columns);
+
+// A cursor position report, "ESC [ row ; column R".
+bool ParseCursorReport(std::string_view unit, int& row, int& column);
+// Whether a unit not yet complete may grow into one.
+bool MayBeCursorReport(std::string_view unit);
+
+// Who asked for each report the terminal owes, oldest first: the terminal
+// answers in the order it was asked, so each answer goes to its asker.
+struct CursorReportAsked {
+  bool byRelay = false;
+  int row = 0, column = 0;  // where the copy had the cursor when the relay asked
+  std::chrono::steady_clock::time_point lapses{};
+};
+
+struct CursorReports {
+  std::deque<CursorReportAsked> owed;
+  int programAsked = 0;  // the program's requests counted so far
+};
+
+// How long an unanswered request is waited for.
+inline constexpr auto kCursorReportWait = std::chrono::milliseconds(1000);
+// Requests older than this many are forgotten.
+inline constexpr std::size_t kMaxOwedReports = 64;
+
+// The program asked `count` more times (DSR 6 seen in its output).
+void NoteProgramAsked(CursorReports& reports, int count);
+void NoteRelayAsked(CursorReports& reports, int row, int column);
+// A report arrived: true when it answers the relay, with what the relay
+// expected in `asked`; false when it goes on to the program.
+bool TakeCursorReport(CursorReports& reports, CursorReportAsked& asked);
+// The relay is still owed an answer that has not lapsed.
+bool RelayAwaitsReport(const CursorReports& reports);
+// Drops lapsed requests; true when one of the relay's lapsed unanswered.
+bool LapseReports(CursorReports& reports, std::chrono::steady_clock::time_point now);
