@@ -152,24 +152,29 @@ bool WindowSurvivesResize(const Relay& relay, int rows, int columns) {
 }
 
 // Elsewhere the window may have been cut or rewrapped anywhere: the screen
-// is cleared, the cursor goes back to its row, and the program, told of the
-// new size, draws again. The copy is cleared alike, so it stays true.
+// is cleared but for the cursor's row, which is written back (a shell's
+// prompt), and the program, told of the new size, draws again. The copy
+// gets the same, so it stays true.
 std::string ClearedGiveBackBytes(const Relay& relay, std::string& forCopy) {
   const TerminalModes& modes = relay.tracker.modes;
   const ShadowSnapshot& shadow = relay.view.snapshot;
-  std::string out = "\x1b[?2026h\x1b[0m\x1b[H\x1b[2J";
-  AppendProgramModes(out, modes);
-  Position cursor{std::min(shadow.cursorRow, relay.rows), std::min(shadow.cursorColumn, relay.columns)};
   forCopy.clear();
-  if (shadow.known) {
-    AppendCursorPlace(out, modes, cursor);
-    forCopy = "\x1b[0m\x1b[H\x1b[2J\x1b[" + std::to_string(cursor.row) + ";" + std::to_string(cursor.column) + "H";
+  std::string out = "\x1b[?2026h";
+  if (shadow.known && shadow.cursorRow <= relay.rows) {
+    Position cursor{shadow.cursorRow, std::min(shadow.cursorColumn, relay.columns)};
+    forCopy = "\x1b[0m\x1b[H\x1b[2J";
+    AppendRepaint(shadow, forCopy, cursor.row, 1, cursor.row, std::min(shadow.columns, relay.columns));
+    forCopy += "\x1b[" + std::to_string(cursor.row) + ";" + std::to_string(cursor.column) + "H";
     AppendPen(shadow, forCopy);
+    out += forCopy;
+    AppendProgramModes(out, modes);
+    AppendCursorPlace(out, modes, cursor);
   } else {
-    out += "\x1b" "8";  // saved as the pop-up came up
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    AppendProgramModes(out, modes);
+    out += "\x1b" "8";  // as saved when the pop-up came up
   }
   AppendCursorLook(out, modes);
-  AppendPen(shadow, out);
   out += "\x1b[?2026l";
   return out;
 }

@@ -1,7 +1,8 @@
 // Any bytes from the terminal, cut into reads anyhow: the relay's input
 // scanner, the hot-key matcher and the key decoder must pass every byte on
 // exactly once and in order, cut the same units whatever the reads, never
-// let a byte of the hot key reach the program, and decode without a crash,
+// let a byte of the hot key reach the program, read cursor reports only in
+// their own form, and decode without a crash,
 // a hang or a read outside a buffer.
 //
 // Input layout: two bytes that choose where the reads end and when the
@@ -16,6 +17,7 @@
 #include "resident/hot_key.h"
 #include "resident/input_scanner.h"
 #include "resident/popup_console.h"
+#include "resident/window_size.h"
 #include "screen/key_decoder.h"
 
 namespace {
@@ -65,6 +67,9 @@ void OnUnit(void* context, std::string_view unit, std::string_view fresh, bool c
   CHECK(fresh.size() <= unit.size() && unit.substr(unit.size() - fresh.size()) == fresh);
   run.units.push_back(Unit{std::string(unit), complete});
   IsTerminalReply(unit);
+  // A cursor report is held whole while the relay waits for one.
+  int row = 0, column = 0;
+  if (ParseCursorReport(unit, row, column)) CHECK(MayBeCursorReport(unit.substr(0, unit.size() - 1)));
   KeyEvent key;
   DecodeKeyUnit(unit, key);
   if (complete && !run.scanner.inPaste && IsHotKey(*run.forms, unit)) {

@@ -77,3 +77,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, GiveBackTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<GiveBackCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A resize every terminal carries out alike keeps the screen known: the
+// relay's cursor report is answered and taken, never typed into the
+// program, and the pop-up still finds the word at the cursor.
+TEST(Resize, AHarmlessResizeKeepsTheScreenAndTheProgramNeverSeesTheReport) {
+  TempDir dir;
+  PtyTerminal term;
+  ASSERT_TRUE(StartInPty(term, 25, 100, {ProgramDirectory() + "relay_demo"},
+                         {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + dir.path}));
+  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+  Send(term, "printf hap''py; read v; echo \"[$v]\"\r");
+  ASSERT_TRUE(WaitForText(term, "\nhappy")) << ScreenText(term);
+  ResizeTerminal(term.program, 24, 90);
+  Pump(term, 200);
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "WORD: HAPPY")) << ScreenText(term);
+  Send(term, "\x1b");
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
+  Send(term, "\r");
+  ASSERT_TRUE(WaitForText(term, "happy\n[]\nsh$")) << ScreenText(term);
+}
+
+}  // namespace

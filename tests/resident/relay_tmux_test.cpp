@@ -72,10 +72,10 @@ struct Tmux {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
-  // relay_demo with /bin/sh inside, in a new 80 x 25 session, at its prompt.
-  bool Start() {
+  // relay_demo with /bin/sh inside, in a new session (80 x 25 unless said), at its prompt.
+  bool Start(int columns = 80) {
     std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + ProgramDirectory() + "relay_demo";
-    return Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}) == 0 &&
+    return Run({"new-session", "-d", "-s", "relay", "-x", std::to_string(columns), "-y", "25", command}) == 0 &&
            WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; });
   }
   // The hot key, then the window of pop-up `number`.
@@ -210,6 +210,63 @@ TEST(RelayInTmux, GivesBackWhatTmuxDrew) {
     })) << tmux.Capture();
     tmux.Run({"send-keys", "-t", "relay", "clear", "Enter"});
     ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("DONE") == std::string::npos; }));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// tmux rewraps rows when the pane narrows. After such a resize the pop-up
+// must not paint rows back as they were before it, and the cursor must come
+// back where tmux has it, so typing lands after the prompt. A resize while
+// the window is up ends the pop-up and leaves no piece of it.
+TEST(RelayInTmux, ResizesThatRewrap) {
+  if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    int columns, rows;   // the pane's new size
+    bool whilePoppedUp;  // resized with the window up, else before the hot key
+  } cases[] = {
+      {"narrower, then the pop-up", 80, 25, false},
+      {"narrower and lower with the window up", 76, 20, true},
+      {"narrower with the window up, no row cut", 92, 25, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
+    ASSERT_TRUE(tmux.Start(100)) << tmux.Capture();
+    tmux.Run({"send-keys", "-t", "relay", "for i in 1 2 3 4 5 6 7 8; do printf 'happy%085d\\n' $i; done", "Enter"});
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("00008\nsh$") != std::string::npos; }))
+        << tmux.Capture();
+    if (!c.whilePoppedUp) {
+      tmux.Run({"resize-window", "-t", "relay", "-x", std::to_string(c.columns), "-y", std::to_string(c.rows)});
+      ASSERT_TRUE(Until([&] { return tmux.Display("#{pane_width}") == std::to_string(c.columns); }));
+    }
+    ASSERT_TRUE(tmux.PopUp(1)) << tmux.Capture();
+    if (c.whilePoppedUp) {
+      tmux.Run({"resize-window", "-t", "relay", "-x", std::to_string(c.columns), "-y", std::to_string(c.rows)});
+      // The window goes by itself.
+      EXPECT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("POPUP") == std::string::npos; }))
+          << tmux.Capture();
+    } else {
+      tmux.Run({"send-keys", "-t", "relay", "Escape"});
+      EXPECT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("POPUP") == std::string::npos; }))
+          << tmux.Capture();
+    }
+    std::string screen = tmux.Capture();
+    for (const char* piece : {"\u2502", "\u2500", "\u250c", "\u2518", "WORD"})
+      EXPECT_EQ(screen.find(piece), std::string::npos) << piece << "\n" << screen;
+    // Typing lands on the prompt's row, as tmux has it.
+    std::string row = tmux.Display("#{cursor_y}");
+    tmux.Run({"send-keys", "-t", "relay", "echo o''k", "Enter"});
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("\nok\n") != std::string::npos; }))
+        << tmux.Capture();
+    tmux.Run({"capture-pane", "-p", "-t", "relay", "-S", row, "-E", std::to_string(std::stoi(row) + 1)});
+    std::vector<std::uint8_t> bytes = ReadFileBytes(tmux.output);
+    std::string lines(bytes.begin(), bytes.end());
+    EXPECT_TRUE(lines.starts_with("sh$ echo o''k\nok")) << lines << "\n" << tmux.Capture();
   }
 }
 
