@@ -65,7 +65,7 @@ struct OtherForm {
   std::string_view bytes;
 };
 constexpr std::array kOtherForms{
-    // The Linux console's F1-F5; Home and End as tmux, screen and st send them.
+    // The Linux console's F1-F5; Home and End as VT220 keys (tmux, screen, st, the console).
     OtherForm{59, 1, "\x1b[[A"}, OtherForm{60, 1, "\x1b[[B"}, OtherForm{61, 1, "\x1b[[C"},
     OtherForm{62, 1, "\x1b[[D"}, OtherForm{63, 1, "\x1b[[E"}, OtherForm{71, 1, "\x1b[1~"},
     OtherForm{79, 1, "\x1b[4~"},

@@ -124,8 +124,8 @@ NamedKey FinalKey(char final) {
 
 // The keys of CSI n ~ (and of rxvt-unicode's CSI n ^ $ @), with the shift
 // the number itself carries. 25 to 34 are F13 to F20, which a PC keyboard
-// does not have: rxvt-unicode and the Linux console's own keymap send them
-// for Shift+F3 to Shift+F10, so that is what they are here.
+// does not have: rxvt-unicode and the Linux kernel's built-in keymap send
+// them for Shift+F3 to Shift+F10, so that is what they are here.
 struct NumberedKey {
   int number;
   NamedKey key;
