@@ -32,24 +32,51 @@ constexpr std::array kCharacterKeys{
     CharacterKey{52, '.', '>'},  CharacterKey{53, '/', '?'},  CharacterKey{57, ' ', ' '},
 };
 
-// Keys that send a CSI or SS3 sequence: the number of "CSI n ~" (0 for the
-// letter forms), the final letter ('~' for the number forms) and the key's
-// name in messages.
+// Keys that send a CSI or SS3 sequence: the number of "CSI n ~" (1 for the
+// letter forms), the final letter ('~' for the number forms), the key's name
+// in messages, and rxvt-unicode's own numbers for it: the one behind its
+// ~ ^ $ @ forms and, for F3-F10, the F13-F20 it sends with Shift instead.
 struct SequenceKey {
   std::uint8_t scanCode;
   int number;
   char final;
   std::string_view name;
+  int rxvt = 0;
+  int rxvtShifted = 0;
 };
 constexpr std::array kSequenceKeys{
-    SequenceKey{59, 1, 'P', "F1"},     SequenceKey{60, 1, 'Q', "F2"},     SequenceKey{61, 1, 'R', "F3"},
-    SequenceKey{62, 1, 'S', "F4"},     SequenceKey{63, 15, '~', "F5"},    SequenceKey{64, 17, '~', "F6"},
-    SequenceKey{65, 18, '~', "F7"},    SequenceKey{66, 19, '~', "F8"},    SequenceKey{67, 20, '~', "F9"},
-    SequenceKey{68, 21, '~', "F10"},   SequenceKey{87, 23, '~', "F11"},   SequenceKey{88, 24, '~', "F12"},
-    SequenceKey{71, 1, 'H', "Home"},   SequenceKey{72, 1, 'A', "Up"},     SequenceKey{73, 5, '~', "PgUp"},
-    SequenceKey{75, 1, 'D', "Left"},   SequenceKey{77, 1, 'C', "Right"},  SequenceKey{79, 1, 'F', "End"},
-    SequenceKey{80, 1, 'B', "Down"},   SequenceKey{81, 6, '~', "PgDn"},   SequenceKey{82, 2, '~', "Ins"},
-    SequenceKey{83, 3, '~', "Del"},
+    SequenceKey{59, 1, 'P', "F1", 11},          SequenceKey{60, 1, 'Q', "F2", 12},
+    SequenceKey{61, 1, 'R', "F3", 13, 25},      SequenceKey{62, 1, 'S', "F4", 14, 26},
+    SequenceKey{63, 15, '~', "F5", 15, 28},     SequenceKey{64, 17, '~', "F6", 17, 29},
+    SequenceKey{65, 18, '~', "F7", 18, 31},     SequenceKey{66, 19, '~', "F8", 19, 32},
+    SequenceKey{67, 20, '~', "F9", 20, 33},     SequenceKey{68, 21, '~', "F10", 21, 34},
+    SequenceKey{87, 23, '~', "F11", 23},        SequenceKey{88, 24, '~', "F12", 24},
+    SequenceKey{71, 1, 'H', "Home", 7},         SequenceKey{72, 1, 'A', "Up"},
+    SequenceKey{73, 5, '~', "PgUp", 5},         SequenceKey{75, 1, 'D', "Left"},
+    SequenceKey{77, 1, 'C', "Right"},           SequenceKey{79, 1, 'F', "End", 8},
+    SequenceKey{80, 1, 'B', "Down"},            SequenceKey{81, 6, '~', "PgDn", 6},
+    SequenceKey{82, 2, '~', "Ins", 2},          SequenceKey{83, 3, '~', "Del", 3},
+};
+
+// Whole sequences of single terminals, by scan code and modifier m.
+struct OtherForm {
+  std::uint8_t scanCode;
+  int modifier;
+  std::string_view bytes;
+};
+constexpr std::array kOtherForms{
+    // The Linux console's F1-F5; Home and End as VT220 keys (tmux, screen, st, the console).
+    OtherForm{59, 1, "\x1b[[A"}, OtherForm{60, 1, "\x1b[[B"}, OtherForm{61, 1, "\x1b[[C"},
+    OtherForm{62, 1, "\x1b[[D"}, OtherForm{63, 1, "\x1b[[E"}, OtherForm{71, 1, "\x1b[1~"},
+    OtherForm{79, 1, "\x1b[4~"},
+    // rxvt-unicode's cursor keys with Shift and with Ctrl.
+    OtherForm{72, 2, "\x1b[a"}, OtherForm{80, 2, "\x1b[b"}, OtherForm{77, 2, "\x1b[c"},
+    OtherForm{75, 2, "\x1b[d"}, OtherForm{72, 5, "\x1bOa"}, OtherForm{80, 5, "\x1bOb"},
+    OtherForm{77, 5, "\x1bOc"}, OtherForm{75, 5, "\x1bOd"},
+    // st's editing keys while the keypad is numeric (its Ctrl+Del is a mouse report's start).
+    OtherForm{82, 1, "\x1b[4h"}, OtherForm{82, 2, "\x1b[4l"}, OtherForm{82, 5, "\x1b[L"},
+    OtherForm{83, 1, "\x1b[P"}, OtherForm{83, 2, "\x1b[2K"}, OtherForm{71, 2, "\x1b[2J"},
+    OtherForm{79, 2, "\x1b[K"}, OtherForm{79, 5, "\x1b[J"},
 };
 
 // The other keys a hot key can be made of.
@@ -107,31 +134,48 @@ void AddCharacterForms(HotKeyForms& forms, const CharacterKey& key, int shift, i
   Add(forms, "\x1b[" + code + ";" + modifier + "u");
 }
 
-void AddSequenceForms(HotKeyForms& forms, const SequenceKey& key, int modifier) {
-  std::string number = std::to_string(key.number);
-  // rxvt-unicode marks Ctrl and Ctrl+Shift with a final ^ or @ on its
-  // numbered keys (F1-F4 are 11 to 14 there, Home and End 7 and 8).
-  int rxvtNumber = key.final == '~'                           ? key.number
-                   : key.scanCode >= 59 && key.scanCode <= 62 ? 11 + key.scanCode - 59
-                   : key.final == 'H'                         ? 7
-                   : key.final == 'F'                         ? 8
-                                                              : 0;
-  if (rxvtNumber && (modifier == 5 || modifier == 6))
-    Add(forms, "\x1b[" + std::to_string(rxvtNumber) + (modifier == 5 ? "^" : "@"));
-  if (modifier == 1) {
-    if (key.final == '~') {
-      Add(forms, "\x1b[" + number + "~");
-    } else if (key.scanCode >= 59 && key.scanCode <= 62) {
-      Add(forms, std::string("\x1bO") + key.final);
-    } else {
-      Add(forms, std::string("\x1b[") + key.final);
-      Add(forms, std::string("\x1bO") + key.final);
-      if (key.final == 'H') Add(forms, "\x1b[1~"), Add(forms, "\x1b[7~");
-      if (key.final == 'F') Add(forms, "\x1b[4~"), Add(forms, "\x1b[8~");
-    }
-    return;
+// rxvt-unicode marks Shift, Ctrl and Ctrl+Shift with a final $, ^ or @ on
+// its numbered keys, but gives F1-F10 with Shift the numbers of F11-F20.
+// Its Shift+F1 and Shift+F2 (23 and 24) are F11 and F12 to every other
+// terminal, so a hot key on them is left to those.
+void AddRxvtForms(HotKeyForms& forms, const SequenceKey& key, int modifier) {
+  if (key.rxvt == 0) return;
+  bool renumbered = key.scanCode >= 59 && key.scanCode <= 68;
+  std::string number = "\x1b[" + std::to_string(key.rxvt);
+  std::string shifted = "\x1b[" + std::to_string(key.rxvtShifted);
+  switch (modifier) {
+    case 1:
+      if (key.final != '~') Add(forms, number + "~");  // the numbered ones are xterm's own
+      break;
+    case 2:
+      if (!renumbered) Add(forms, number + "$");
+      else if (key.rxvtShifted) Add(forms, shifted + "~");
+      break;
+    case 5:
+      Add(forms, number + "^");
+      break;
+    case 6:
+      if (!renumbered) Add(forms, number + "@");
+      else if (key.rxvtShifted) Add(forms, shifted + "^");
+      break;
+    default:
+      break;
   }
-  Add(forms, "\x1b[" + number + ";" + std::to_string(modifier) + key.final);
+}
+
+void AddSequenceForms(HotKeyForms& forms, const SequenceKey& key, int modifier) {
+  // xterm and those that follow it: VTE, kitty, st, tmux, screen.
+  if (modifier != 1) {
+    Add(forms, "\x1b[" + std::to_string(key.number) + ";" + std::to_string(modifier) + key.final);
+  } else if (key.final == '~') {
+    Add(forms, "\x1b[" + std::to_string(key.number) + "~");
+  } else {
+    if (key.scanCode < 59 || key.scanCode > 62) Add(forms, std::string("\x1b[") + key.final);
+    Add(forms, std::string("\x1bO") + key.final);
+  }
+  AddRxvtForms(forms, key, modifier);
+  for (const OtherForm& form : kOtherForms)
+    if (form.scanCode == key.scanCode && form.modifier == modifier) Add(forms, std::string(form.bytes));
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ void Append(InputScanner& scanner, char c, InputUnitHandler handler, void* conte
   }
 }
 
+// CSI, digits and the byte just added: the shape of rxvt-unicode's numbered keys.
+bool IsNumberedKey(std::string_view unit) {
+  if (unit.size() < 4 || unit.substr(0, 2) != "\x1b[") return false;
+  for (char digit : unit.substr(2, unit.size() - 3))
+    if (digit < '0' || digit > '9') return false;
+  return true;
+}
+
 }  // namespace
 
 void ScanInput(InputScanner& scanner, const char* bytes, std::size_t length, InputUnitHandler handler,
@@ -84,9 +92,13 @@ void ScanInput(InputScanner& scanner, const char* bytes, std::size_t length, Inp
           if (c == 'M' && scanner.unit == "\x1b[M") {  // an old-style mouse report: three bytes follow
             scanner.state = InputState::kMouse;
             scanner.remaining = 3;
+          } else if (c == '[' && scanner.unit == "\x1b[[") {  // the Linux console's F1-F5: a letter follows
+            scanner.state = InputState::kSs3;
           } else {
             Complete(scanner, handler, context);
           }
+        } else if (c == '$' && IsNumberedKey(scanner.unit)) {  // rxvt-unicode's Shift: CSI n $ ends there
+          Complete(scanner, handler, context);
         } else if (u < 0x20 || u >= 0x80) {
           Complete(scanner, handler, context);
         }

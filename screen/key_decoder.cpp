@@ -4,13 +4,18 @@
 //   printable ASCII and control bytes       the main-keyboard key (table kAscii)
 //   UTF-8                                   its code page 437 byte, scan code 0
 //   ESC x                                   Alt+x
-//   CSI [1;m] A-D H F E P Q S Z, SS3 x      cursor, F1-F4, keypad (tables kFinals, kSs3)
-//   CSI n[;m] ~                             editing and function keys (table kTildes)
-//   CSI n ^, CSI n @                        the same with Ctrl, Ctrl+Shift (rxvt-unicode)
+//   CSI [1;m] A-D H F E G P Q S Z, SS3 x    cursor, F1-F4, keypad (FinalKey, Ss3Key)
+//   CSI n[;m] ~                             editing and function keys (table kNumberedKeys)
+//   CSI n ^, CSI n @, CSI n $               the same with Ctrl, Ctrl+Shift, Shift (rxvt-unicode)
 //   CSI c;m u                               a character with modifiers
+//   whole sequences of one terminal         rxvt-unicode, st, the Linux console (table kWholeSequences)
 // with m = 1 + Shift + 2 Alt + 4 Ctrl. Everything else that looks like a
 // sequence (replies, mouse, paste brackets, OSC and DCS strings) is dropped
 // whole.
+//
+// Where terminals disagree on a sequence, xterm's meaning wins: CSI 23~ and
+// CSI 24~ are F11 and F12, though rxvt-unicode sends them for Shift+F1 and
+// Shift+F2.
 #include "screen/key_decoder.h"
 
 #include <array>
@@ -109,6 +114,7 @@ NamedKey FinalKey(char final) {
     case 'H': return kHome;
     case 'F': return kEnd;
     case 'E': return kCenter;
+    case 'G': return kCenter;  // the Linux console's keypad 5
     case 'P': return Function(1);
     case 'Q': return Function(2);
     case 'S': return Function(4);
@@ -117,20 +123,58 @@ NamedKey FinalKey(char final) {
   }
 }
 
-// CSI n ~
-NamedKey TildeKey(int n) {
-  switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return Function(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return Function(n - 11);
-    case 23: case 24: return Function(n - 12);
-    default: return kNone;
-  }
+// The keys of CSI n ~ (and of rxvt-unicode's CSI n ^ $ @), with the shift
+// the number itself carries. 25 to 34 are F13 to F20, which a PC keyboard
+// does not have: rxvt-unicode and the Linux kernel's built-in keymap send
+// them for Shift+F3 to Shift+F10, so that is what they are here.
+struct NumberedKey {
+  int number;
+  NamedKey key;
+  int shift;
+};
+
+constexpr NumberedKey kNumberedKeys[] = {
+    {1, kHome, 0},  {2, kIns, 0},   {3, kDel, 0},    {4, kEnd, 0},   {5, kPgUp, 0}, {6, kPgDn, 0},
+    {7, kHome, 0},  {8, kEnd, 0},   {11, Function(1), 0}, {12, Function(2), 0}, {13, Function(3), 0},
+    {14, Function(4), 0}, {15, Function(5), 0}, {17, Function(6), 0}, {18, Function(7), 0},
+    {19, Function(8), 0}, {20, Function(9), 0}, {21, Function(10), 0}, {23, Function(11), 0},
+    {24, Function(12), 0}, {25, Function(3), kLeftShiftBit}, {26, Function(4), kLeftShiftBit},
+    {28, Function(5), kLeftShiftBit}, {29, Function(6), kLeftShiftBit}, {31, Function(7), kLeftShiftBit},
+    {32, Function(8), kLeftShiftBit}, {33, Function(9), kLeftShiftBit}, {34, Function(10), kLeftShiftBit},
+};
+
+const NumberedKey* FindNumberedKey(int number) {
+  for (const NumberedKey& key : kNumberedKeys)
+    if (key.number == number) return &key;
+  return nullptr;  // 200 and 201 too: paste brackets
+}
+
+// Sequences that are one key as they stand, outside the patterns above.
+struct WholeSequence {
+  std::string_view bytes;
+  NamedKey key;
+  int shift;
+};
+
+constexpr WholeSequence kWholeSequences[] = {
+    // The Linux console's F1-F5.
+    {"\x1b[[A", Function(1), 0}, {"\x1b[[B", Function(2), 0}, {"\x1b[[C", Function(3), 0},
+    {"\x1b[[D", Function(4), 0}, {"\x1b[[E", Function(5), 0},
+    // rxvt-unicode's cursor keys with Shift and with Ctrl.
+    {"\x1b[a", kUp, kLeftShiftBit}, {"\x1b[b", kDown, kLeftShiftBit},
+    {"\x1b[c", kRight, kLeftShiftBit}, {"\x1b[d", kLeft, kLeftShiftBit},
+    {"\x1bOa", kUp, kCtrlBit}, {"\x1bOb", kDown, kCtrlBit}, {"\x1bOc", kRight, kCtrlBit}, {"\x1bOd", kLeft, kCtrlBit},
+    // st's editing keys while the keypad is numeric, as it always is for
+    // us. Its Ctrl+Del, CSI M, is left to the mouse reports it looks like.
+    {"\x1b[4h", kIns, 0}, {"\x1b[4l", kIns, kLeftShiftBit}, {"\x1b[L", kIns, kCtrlBit},
+    {"\x1b[P", kDel, 0}, {"\x1b[2K", kDel, kLeftShiftBit}, {"\x1b[2J", kHome, kLeftShiftBit},
+    {"\x1b[K", kEnd, kLeftShiftBit}, {"\x1b[J", kEnd, kCtrlBit},
+};
+
+const WholeSequence* FindWholeSequence(std::string_view bytes) {
+  for (const WholeSequence& sequence : kWholeSequences)
+    if (sequence.bytes == bytes) return &sequence;
+  return nullptr;
 }
 
 // Modifier parameter m (1 + Shift + 2 Alt + 4 Ctrl) to BIOS shift bits.
@@ -145,8 +189,21 @@ KeyEvent Named(NamedKey key, int shift) {
   return Key(0, scan, shift);
 }
 
+DecodedKey WholeKey(const WholeSequence& sequence) {
+  return {DecodeStatus::kKey, sequence.bytes.size(), Named(sequence.key, sequence.shift)};
+}
+
+// CSI n ~ (modifiers from m) and rxvt-unicode's CSI n ^, CSI n @, CSI n $.
+DecodedKey NumberedKeyEvent(int number, int shift, std::size_t consumed) {
+  const NumberedKey* key = FindNumberedKey(number);
+  if (key == nullptr) return {DecodeStatus::kDropped, consumed, {}};
+  return {DecodeStatus::kKey, consumed, Named(key->key, shift | key->shift)};
+}
+
 // SS3 x: application cursor keys, F1-F4 and the application keypad.
-DecodedKey Ss3Key(char final) {
+DecodedKey Ss3Key(std::string_view sequence) {
+  if (const WholeSequence* whole = FindWholeSequence(sequence)) return WholeKey(*whole);
+  char final = sequence[2];
   constexpr std::string_view kKeypad = "wxymtuvkqrspn";  // 7 8 9 - 4 5 6 + 1 2 3 0 .
   constexpr std::string_view kKeypadCharacters = "789-456+1230.";
   std::size_t pad = kKeypad.find(final);
@@ -226,6 +283,11 @@ DecodedKey DecodeCsi(std::string_view in, int elapsedMs) {
   std::size_t i = 2;
   while (i < in.size() && IsParameter(static_cast<std::uint8_t>(in[i]))) ++i;
   std::size_t parametersEnd = i;
+  // rxvt-unicode's Shift ends a numbered key with '$', which would open an
+  // intermediate anywhere else: CSI 24 $ is Shift+F12, whole as it stands.
+  if (i < in.size() && in[i] == '$' && i > 2 &&
+      in.substr(2, i - 2).find_first_not_of("0123456789") == std::string_view::npos)
+    return NumberedKeyEvent(ParseParameters(in.substr(2, i - 2)).first, kLeftShiftBit, i + 1);
   while (i < in.size() && IsIntermediate(static_cast<std::uint8_t>(in[i]))) ++i;
   if (i == in.size()) {
     if (!timedOut) return {DecodeStatus::kIncomplete, 0, {}};
@@ -237,26 +299,19 @@ DecodedKey DecodeCsi(std::string_view in, int elapsedMs) {
   std::size_t consumed = i + 1;
   if (parametersEnd != i) return {DecodeStatus::kDropped, consumed, {}};  // intermediates: no key has them
 
-  // The Linux console's F1-F5: CSI [ A .. CSI [ E.
+  // The Linux console's CSI [ x: one letter follows the '['.
   if (final == '[' && parametersEnd == 2) {
     if (in.size() < 4) return timedOut ? DecodedKey{DecodeStatus::kDropped, in.size(), {}} : DecodedKey{};
-    char letter = in[3];
-    if (letter >= 'A' && letter <= 'E') return {DecodeStatus::kKey, 4, Named(Function(letter - 'A' + 1), 0)};
-    return {DecodeStatus::kDropped, 4, {}};
+    consumed = 4;
   }
+  if (const WholeSequence* whole = FindWholeSequence(in.substr(0, consumed))) return WholeKey(*whole);
+  if (final == '[') return {DecodeStatus::kDropped, consumed, {}};
 
   Parameters p = ParseParameters(in.substr(2, parametersEnd - 2));
   if (p.isPrivate) return {DecodeStatus::kDropped, consumed, {}};
-  if (final == '~') {
-    NamedKey key = TildeKey(p.first);
-    if (key.plain == 0) return {DecodeStatus::kDropped, consumed, {}};  // 200~ and 201~ too: paste brackets
-    return {DecodeStatus::kKey, consumed, Named(key, ShiftBits(p.second))};
-  }
-  if ((final == '^' || final == '@') && p.count == 1) {
-    NamedKey key = TildeKey(p.first);
-    if (key.plain == 0) return {DecodeStatus::kDropped, consumed, {}};
-    return {DecodeStatus::kKey, consumed, Named(key, ShiftBits(final == '^' ? 5 : 6))};
-  }
+  if (final == '~') return NumberedKeyEvent(p.first, ShiftBits(p.second), consumed);
+  if ((final == '^' || final == '@') && p.count == 1)
+    return NumberedKeyEvent(p.first, ShiftBits(final == '^' ? 5 : 6), consumed);
   if (final == 'u') return ModifiedCharacter(p.first, ShiftBits(p.second), consumed);
   NamedKey key = FinalKey(static_cast<char>(final));
   if (key.plain == 0 || p.count > 2) return {DecodeStatus::kDropped, consumed, {}};
@@ -295,7 +350,7 @@ DecodedKey DecodeEscape(std::string_view in, int elapsedMs) {
   switch (second) {
     case '[': return DecodeCsi(in, elapsedMs);
     case 'O':
-      if (in.size() >= 3) return Ss3Key(in[2]);
+      if (in.size() >= 3) return Ss3Key(in.substr(0, 3));
       if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
       return {DecodeStatus::kKey, 2, AltKey(ByteKey('O'))};
     case ']': case 'P': case '_': case '^': case 'X': return DecodeString(in, elapsedMs);

@@ -30,8 +30,11 @@ namespace {
 #define CHECK(condition) ((condition) ? void() : Fail(#condition, __LINE__))
 
 // A few keys the relay may be armed with: the fallback, a control byte, Alt
-// with a letter and with a control byte, F1 (SS3), Up (two forms), Enter.
-constexpr std::uint16_t kArmedKeys[] = {kFallbackHotKey, 0x0420, 0x0820, 0x0C20, 0x003B, 0x0048, 0x081C};
+// with a letter and with a control byte, F1 (SS3, rxvt's and the Linux
+// console's forms), Up (two forms), Enter, Shift+F12 (rxvt's CSI 24 $) and
+// Shift+Home (st's CSI 2 J among them).
+constexpr std::uint16_t kArmedKeys[] = {kFallbackHotKey, 0x0420, 0x0820, 0x0C20, 0x003B,
+                                        0x0048,          0x081C, 0x0258, 0x0247};
 
 const std::vector<HotKeyForms>& Armed() {
   static const std::vector<HotKeyForms> armed = [] {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "resident/input_scanner.h"
+#include "screen/key_decoder.h"
+#include "terminal_keys.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ TEST(HotKey, ByteFormsOfTheConfiguredKey) {
       {0x042A, {}},                       // Ctrl + left Shift: a shift key alone
       {0x001D, {}},                       // Ctrl alone
       {0x0436, {}},                       // Ctrl + right Shift
-      {0x0458, {"\x1b[24^", "\x1b[24;5~"}},  // Ctrl + F12, as rxvt-unicode and xterm send it
+      {0x0458, {"\x1b[24;5~", "\x1b[24^"}},  // Ctrl + F12, as xterm and rxvt-unicode send it
       {0x0420, {"\x04", "\x1b[27;5;100~", "\x1b[100;5u"}},  // Ctrl + D
       {0x0C20, {"\x1b\x04", "\x1b[27;7;100~", "\x1b[100;7u"}},  // Ctrl + Alt + D
       {0x0820, {"\x1b" "d"}},             // Alt + D
@@ -38,10 +40,16 @@ TEST(HotKey, ByteFormsOfTheConfiguredKey) {
       {0x0423, {}},                       // Ctrl + H is Backspace's byte
       {0x0617, {}},                       // Ctrl + Shift + I: the same byte as Ctrl + I
       {0x0439, {std::string(1, '\0')}},   // Ctrl + Space
-      {0x003B, {"\x1bOP"}},               // F1
-      {0x043B, {"\x1b[11^", "\x1b[1;5P"}},  // Ctrl + F1
+      {0x003B, {"\x1bOP", "\x1b[11~", "\x1b[[A"}},  // F1: xterm, rxvt-unicode, the Linux console
+      {0x043B, {"\x1b[1;5P", "\x1b[11^"}},  // Ctrl + F1
+      {0x063B, {"\x1b[1;6P"}},           // Ctrl + Shift + F1: rxvt's is Ctrl + F11's
+      {0x063D, {"\x1b[1;6R", "\x1b[25^"}},  // Ctrl + Shift + F3
+      {0x0258, {"\x1b[24;2~", "\x1b[24$"}},  // Shift + F12
+      {0x0253, {"\x1b[3;2~", "\x1b[3$", "\x1b[2K"}},  // Shift + Del: xterm, rxvt-unicode, st
+      {0x0047, {"\x1b[H", "\x1bOH", "\x1b[7~", "\x1b[1~"}},  // Home
       {0x0048, {"\x1b[A", "\x1bOA"}},     // Up
-      {0x0148, {"\x1b[1;2A"}},            // right Shift + Up
+      {0x0148, {"\x1b[1;2A", "\x1b[a"}},  // right Shift + Up
+      {0x0448, {"\x1b[1;5A", "\x1bOa"}},  // Ctrl + Up
       {0x0C53, {"\x1b[3;7~"}},            // Ctrl + Alt + Del
       {0x0844, {"\x1b[21;3~"}},           // Alt + F10
       {0x020F, {"\x1b[Z"}},               // Shift + Tab
@@ -125,6 +133,58 @@ TEST(HotKey, MatchesWhatATerminalSends) {
   }
 }
 
+// Each terminal's bytes for a key arm that key, as one unit of the scanner,
+// except where another terminal means the same bytes otherwise.
+TEST(HotKey, IsRecognisedInWhatEachTerminalSends) {
+  for (const terminal_keys::TerminalKey& row : terminal_keys::kTerminalKeys) {
+    std::string name = std::string(row.terminal) + " " + std::string(row.key);
+    EXPECT_EQ(IsHotKey(HotKeyBytes(row.hotKey), row.bytes), row.armable) << name;
+    std::vector<std::string> units;
+    InputScanner scanner;
+    ScanInput(
+        scanner, row.bytes.data(), row.bytes.size(),
+        [](void* context, std::string_view unit, std::string_view, bool complete) {
+          static_cast<std::vector<std::string>*>(context)->push_back(complete ? std::string(unit) : "");
+        },
+        &units);
+    EXPECT_EQ(units, std::vector<std::string>{std::string(row.bytes)}) << name;
+  }
+}
+
+// The forms of the keys that send sequences come from other tables than the
+// decoder's: every form of one hot key must be the same key to the decoder,
+// with the hot key's shift keys (either Shift reads as the left one).
+TEST(HotKey, EveryFormOfASequenceKeyDecodesAsThatKey) {
+  const int scanCodes[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+  for (int scanCode : scanCodes) {
+    for (int mask = 0; mask < 16; ++mask) {
+      std::uint16_t hotKey = static_cast<std::uint16_t>(scanCode | mask << 8);
+      HotKeyForms forms = HotKeyBytes(hotKey);
+      int shift = ((mask & 3) ? kLeftShiftBit : 0) | ((mask & 4) ? kCtrlBit : 0) | ((mask & 8) ? kAltBit : 0);
+      std::vector<KeyEvent> keys;
+      for (int i = 0; i < forms.count; ++i) {
+        DecodedKey decoded = DecodeKey(forms.forms[i], 0);
+        if (decoded.status == DecodeStatus::kKey) {
+          keys.push_back(decoded.key);
+          EXPECT_EQ(decoded.key.shiftState, shift) << std::hex << hotKey << " form " << i;
+        } else {
+          // Modified F3 takes the shape of a cursor report.
+          EXPECT_EQ(forms.forms[i].back(), 'R') << std::hex << hotKey << " form " << i;
+        }
+      }
+      for (const KeyEvent& key : keys) EXPECT_EQ(key, keys.front()) << std::hex << hotKey;
+    }
+  }
+}
+
+// A form that does not fit would be dropped without a word.
+TEST(HotKey, TheFormsOfEveryKeyFit) {
+  for (int code = 0; code <= 0xFFFF; ++code) {
+    HotKeyForms forms = HotKeyBytes(static_cast<std::uint16_t>(code));
+    ASSERT_LT(forms.count, static_cast<int>(forms.forms.size())) << std::hex << code;
+  }
+}
+
 TEST(HotKey, PrefixesAreRecognised) {
   HotKeyForms forms = HotKeyBytes(0x0458);
   EXPECT_TRUE(IsHotKeyPrefix(forms, "\x1b"));
@@ -148,10 +208,12 @@ void Collect(void* context, std::string_view unit, std::string_view fresh, bool 
 
 TEST(InputScanner, CutsKeysAndRepliesIntoUnits) {
   const std::string input =
-      "a\x1b[A\x1bx\xc3\xa9\x1b]11;rgb:0/0/0\x1b\\\x1b[M !!\x1b[<0;1;2M\x1bOP\x1b[24;5~\x1b\x1b[B\xe0\x81z";
+      "a\x1b[A\x1bx\xc3\xa9\x1b]11;rgb:0/0/0\x1b\\\x1b[M !!\x1b[<0;1;2M\x1bOP\x1b[24;5~\x1b\x1b[B"
+      "\x1b[24$x\x1b[[A\x1b[4;1$y\xe0\x81z";
   const std::vector<std::string> expected = {
       "a", "\x1b[A", "\x1bx", "\xc3\xa9", "\x1b]11;rgb:0/0/0\x1b\\", "\x1b[M !!", "\x1b[<0;1;2M",
-      "\x1bOP", "\x1b[24;5~", "\x1b", "\x1b[B", "\xe0", "\x81", "z"};  // an overlong start is no character
+      "\x1bOP", "\x1b[24;5~", "\x1b", "\x1b[B", "\x1b[24$", "x", "\x1b[[A", "\x1b[4;1$y",
+      "\xe0", "\x81", "z"};  // an overlong start is no character
   for (std::size_t cut = 0; cut <= input.size(); ++cut) {
     InputScanner scanner;
     Units units;

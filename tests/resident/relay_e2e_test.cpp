@@ -150,6 +150,24 @@ TEST_F(RelayTest, TheHotKeyAsRxvtUnicodeSendsIt) {
   EXPECT_EQ(ReadFileText(log), "ab");
 }
 
+// The Linux console's F1, st's Del and rxvt-unicode's Shift+F12 are one
+// key each for the pop-up; outside it the program gets their bytes as they
+// came, with the keys typed after them.
+TEST_F(RelayTest, OtherTerminalsKeysAreWholeKeys) {
+  StartRelay();
+  StartScript();
+  Sync('a');
+  TermSnapshot before = Snapshot(term);
+  PopUp("HAPPY", 1);
+  Send(term, "\x1b[[A\x1b[P\x1b[24$x");
+  ASSERT_TRUE(WaitForText(term, "KEYS: 0/59/0 0/83/0 0/136/2 120/45/0")) << ScreenText(term);
+  PopDownTo(before);
+  std::string keys = "\x1b[24$b\x1b[[Ac\x1b[Pd";
+  Send(term, keys);
+  Sync('.');
+  EXPECT_EQ(ReadFileText(log), "a" + keys + ".");
+}
+
 TEST_F(RelayTest, TheHotKeyInsideAPasteIsText) {
   StartRelay();
   StartScript();

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "terminal_keys.h"
+
 namespace {
 
 std::string Bytes(std::string_view s) {
@@ -193,6 +195,13 @@ const ByteCase kByteCases[] = {
     {"\x1b[3^", kKey, 4, {0, 147, kCtrlBit}},
     {"\x1b[3@", kKey, 4, {0, 147, kCtrlBit | kLeftShiftBit}},
     {"\x1b[99^", kDropped, 5, {}},
+    // rxvt-unicode's Shift ends at its '$', whatever follows; with two
+    // parameters the '$' is an intermediate again, as in a mode report.
+    {"\x1b[24$x", kKey, 5, {0, 136, kLeftShiftBit}},
+    {"\x1b[99$", kDropped, 5, {}},
+    {"\x1b[4;1$y", kDropped, 7, {}},
+    {"\x1b[[Z", kDropped, 4, {}},
+    {"\x1b[33^", kKey, 5, {0, 102, kCtrlBit | kLeftShiftBit}},  // rxvt's Ctrl+Shift+F9
     {"abc", kKey, 1, {'a', 30, 0}},  // one key at a time
     // Terminal replies, mouse reports, paste brackets, focus events, strings.
     {"\x1b[12;40R", kDropped, 8, {}},
@@ -229,6 +238,19 @@ TEST(KeyDecoder, OtherVariantsAndInputThatIsNoKey) {
   }
 }
 
+// Each terminal's own bytes are the key the PC BIOS reports, decided at
+// once: nothing waits for the time-out.
+TEST(KeyDecoder, WhatEachTerminalSends) {
+  for (const terminal_keys::TerminalKey& row : terminal_keys::kTerminalKeys) {
+    DecodedKey decoded = DecodeKey(row.bytes, 0);
+    std::string name = std::string(row.terminal) + " " + std::string(row.key) + " " + Bytes(row.bytes);
+    EXPECT_EQ(decoded.status, DecodeStatus::kKey) << name;
+    EXPECT_EQ(decoded.consumed, row.bytes.size()) << name;
+    EXPECT_EQ(decoded.key, row.decoded) << name << " got " << int(decoded.key.scanCode) << ","
+                                        << int(decoded.key.shiftState);
+  }
+}
+
 TEST(KeyDecoder, WaitsForTheRestOfASequenceThenGivesUp) {
   struct {
     const char* bytes;
@@ -241,6 +263,8 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceThenGivesUp) {
       {"\x1bO", DecodeStatus::kKey, 2, {0, 24, kAltBit | kLeftShiftBit}},  // Alt+O
       {"\x1b]", DecodeStatus::kKey, 2, {0, 27, kAltBit}},      // Alt+]
       {"\x1b[1;", DecodeStatus::kDropped, 4, {}},
+      {"\x1b[24", DecodeStatus::kDropped, 4, {}},
+      {"\x1b[[", DecodeStatus::kDropped, 3, {}},
       {"\x1b]11;rgb", DecodeStatus::kDropped, 8, {}},
       {"\xc3", DecodeStatus::kDropped, 1, {}},
       {"\xe2\x94", DecodeStatus::kDropped, 2, {}},
