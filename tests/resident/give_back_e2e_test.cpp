@@ -80,25 +80,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, GiveBackTest, ::testing::ValuesIn(kCases),
 
 namespace {
 
-// A resize every terminal carries out alike keeps the screen known: the
-// relay's cursor report is answered and taken, never typed into the
-// program, and the pop-up still finds the word at the cursor.
-TEST(Resize, AHarmlessResizeKeepsTheScreenAndTheProgramNeverSeesTheReport) {
-  TempDir dir;
-  PtyTerminal term;
-  ASSERT_TRUE(StartInPty(term, 25, 100, {ProgramDirectory() + "relay_demo"},
-                         {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + dir.path}));
-  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
-  Send(term, "printf hap''py; read v; echo \"[$v]\"\r");
-  ASSERT_TRUE(WaitForText(term, "\nhappy")) << ScreenText(term);
-  ResizeTerminal(term.program, 24, 90);
-  Pump(term, 200);
-  Send(term, kHotKey);
-  ASSERT_TRUE(WaitForText(term, "WORD: HAPPY")) << ScreenText(term);
-  Send(term, "\x1b");
-  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
-  Send(term, "\r");
-  ASSERT_TRUE(WaitForText(term, "happy\n[]\nsh$")) << ScreenText(term);
+// Resizes on the test terminal, which cuts rows as xterm does. A resize
+// every terminal carries out alike keeps the screen known: the relay's
+// cursor report is answered and taken, never typed into the program, and
+// the pop-up still finds the word. One that others would rewrap makes the
+// screen unknown: no word, and the cursor still comes back. A resize with
+// the window up ends the pop-up and leaves no piece of it.
+TEST(Resize, ThePopUpBeforeAndDuringAResize) {
+  struct Case {
+    const char* name;
+    std::string text;    // printed before the word at the cursor
+    int rows, columns;   // the new size
+    bool whilePoppedUp;
+    std::string word;    // the word the pop-up finds
+  } cases[] = {
+      {"no row cut", "", 24, 90, false, "HAPPY"},
+      {"a row cut", std::string(95, 'x') + "\\n", 25, 80, false, ""},
+      {"lower, with the window up", "", 20, 90, true, "HAPPY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    PtyTerminal term;
+    ASSERT_TRUE(StartInPty(term, 25, 100, {ProgramDirectory() + "relay_demo"},
+                           {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + dir.path}));
+    ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+    Send(term, "printf '" + c.text + "hap''py'; read v; echo \"[$v]\"\r");
+    ASSERT_TRUE(WaitForText(term, "\nhappy")) << ScreenText(term);
+    if (!c.whilePoppedUp) {
+      ResizeTerminal(term.program, c.rows, c.columns);
+      Pump(term, 200);
+    }
+    TermSnapshot before = Snapshot(term);
+    Send(term, kHotKey);
+    ASSERT_TRUE(WaitForText(term, "WORD: " + c.word + " ")) << ScreenText(term);
+    if (c.whilePoppedUp) {
+      ResizeTerminal(term.program, c.rows, c.columns);
+    } else {
+      Send(term, "\x1b");
+    }
+    ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }))
+        << ScreenText(term);
+    std::string screen = ScreenText(term);
+    for (const char* piece : {"\u2502", "\u2500"}) EXPECT_EQ(screen.find(piece), std::string::npos) << screen;
+    if (!c.whilePoppedUp) {
+      EXPECT_EQ(Snapshot(term).cursorRow, before.cursorRow);
+      EXPECT_EQ(Snapshot(term).cursorColumn, before.cursorColumn);
+    }
+    Send(term, "\r");
+    ASSERT_TRUE(WaitForText(term, "\n[]\nsh$")) << ScreenText(term);  // the program had no report typed in
+  }
 }
 
 }  // namespace

@@ -217,6 +217,21 @@ TEST(RelayInTmux, GivesBackWhatTmuxDrew) {
 
 namespace {
 
+// The pane's rows as plain text, trailing blanks dropped.
+std::vector<std::string> PlainRows(Tmux& tmux) {
+  tmux.Run({"capture-pane", "-p", "-t", "relay"});
+  std::vector<std::uint8_t> bytes = ReadFileBytes(tmux.output);
+  std::vector<std::string> rows(1);
+  for (std::uint8_t byte : bytes) {
+    if (byte == '\n') rows.emplace_back();
+    else rows.back() += static_cast<char>(byte);
+  }
+  for (std::string& row : rows)
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
 // tmux rewraps rows when the pane narrows. After such a resize the pop-up
 // must not paint rows back as they were before it, and the cursor must come
 // back where tmux has it, so typing lands after the prompt. A resize while
@@ -244,6 +259,8 @@ TEST(RelayInTmux, ResizesThatRewrap) {
       tmux.Run({"resize-window", "-t", "relay", "-x", std::to_string(c.columns), "-y", std::to_string(c.rows)});
       ASSERT_TRUE(Until([&] { return tmux.Display("#{pane_width}") == std::to_string(c.columns); }));
     }
+    std::vector<std::string> before = PlainRows(tmux);
+    std::string cursorBefore = tmux.Display("#{cursor_x},#{cursor_y}");
     ASSERT_TRUE(tmux.PopUp(1)) << tmux.Capture();
     if (c.whilePoppedUp) {
       tmux.Run({"resize-window", "-t", "relay", "-x", std::to_string(c.columns), "-y", std::to_string(c.rows)});
@@ -258,6 +275,20 @@ TEST(RelayInTmux, ResizesThatRewrap) {
     std::string screen = tmux.Capture();
     for (const char* piece : {"\u2502", "\u2500", "\u250c", "\u2518", "WORD"})
       EXPECT_EQ(screen.find(piece), std::string::npos) << piece << "\n" << screen;
+    if (!c.whilePoppedUp) {
+      // Where tmux had it; under the window only what tmux showed, or blanks
+      // where the screen could not be known.
+      EXPECT_EQ(tmux.Display("#{cursor_x},#{cursor_y}"), cursorBefore);
+      std::vector<std::string> after = PlainRows(tmux);
+      ASSERT_EQ(after.size(), before.size()) << screen;
+      for (std::size_t row = 0; row < after.size(); ++row) {
+        for (std::size_t column = 0; column < std::max(after[row].size(), before[row].size()); ++column) {
+          char now = column < after[row].size() ? after[row][column] : ' ';
+          char was = column < before[row].size() ? before[row][column] : ' ';
+          EXPECT_TRUE(now == was || now == ' ') << "row " << row << " column " << column << "\n" << screen;
+        }
+      }
+    }
     // Typing lands on the prompt's row, as tmux has it.
     std::string row = tmux.Display("#{cursor_y}");
     tmux.Run({"send-keys", "-t", "relay", "echo o''k", "Enter"});
