@@ -16,6 +16,9 @@ constexpr char kSub = 0x1A;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // libvterm 0.1.4 keeps numbers in an int with no bound: larger ones are cut to this.
 constexpr int kMaxShadowNumber = 9999;
+// libvterm 0.1.4 overruns its buffer on a sequence of more than 16
+// arguments (counting those after ':'), and would take the relay down with it.
+constexpr int kMaxShadowArguments = 16;
 
 enum class RunKind : std::uint8_t { kNone, kPlain, kVerbatim };
 
@@ -154,20 +157,55 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return table;
 }();
 
-// The end of a run of plain bytes from `at`: eight printable ASCII bytes at
-// a time (most output is just that), the rest through the table.
+// The end of a run of plain bytes from `at`, eight bytes at a time: the
+// first byte in a word that is a control or not ASCII is found at once, and
+// the run goes on past it when it is plain (a CR or LF).
 std::size_t SkipPlainBytes(const char* buffer, std::size_t at, std::size_t length) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   while (length - at >= 8) {
     std::uint64_t word;
     std::memcpy(&word, buffer + at, 8);
-    bool control = ((word - 0x20 * kOnes) & ~word & kHighs) != 0;  // a byte below 0x20
-    bool high = ((word + kOnes) | word) & kHighs;                  // a byte of 0x7F or above
-    if (control || high) break;
-    at += 8;
+    // The lowest flag of each is exact: a byte below 0x20, a byte of 0x7F or above.
+    std::uint64_t special = (((word - 0x20 * kOnes) & ~word) | ((word + kOnes) | word)) & kHighs;
+    if (special == 0) {
+      at += 8;
+      continue;
+    }
+    at += static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
+    if (!kPlainByte[static_cast<unsigned char>(buffer[at])]) return at;
+    ++at;
   }
   while (at < length && kPlainByte[static_cast<unsigned char>(buffer[at])]) ++at;
   return at;
+}
+
+// An SGR at `at` whole in the buffer that the copy may have as it is (no
+// number it must clamp, few enough arguments): its length, else 0.
+std::size_t WholeSgr(const char* buffer, std::size_t at, std::size_t length) {
+  if (buffer[at] != kEsc || at + 2 >= length || buffer[at + 1] != '[') return 0;
+  int arguments = 1, digits = 0;
+  for (std::size_t k = at + 2; k < length; ++k) {
+    char c = buffer[k];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 4) return 0;
+    } else if (c == ';' || c == ':') {
+      digits = 0;
+      if (++arguments > kMaxShadowArguments) return 0;
+    } else {
+      return c == 'm' ? k + 1 - at : 0;
+    }
+  }
+  return 0;
+}
+
+// A well-formed UTF-8 character at `at`, whole in the buffer and no C1
+// control: its length, else 0.
+std::size_t WholeCharacter(const char* buffer, std::size_t at, std::size_t length) {
+  auto lead = static_cast<unsigned char>(buffer[at]);
+  if (lead < 0xC2) return 0;  // ASCII, controls and stray continuations take the long way
+  if (lead == 0xC2 && (at + 1 >= length || static_cast<unsigned char>(buffer[at + 1]) < 0xA0)) return 0;  // C1
+  Utf8Character read = DecodeUtf8Character(std::string_view(buffer + at, length - at));
+  return read.status == Utf8Status::kCharacter ? read.length : 0;
 }
 
 // Plain stretches are only line-local while no margins are set.
@@ -269,9 +307,6 @@ std::string RewriteMode47(const Csi& csi) {
   return out;
 }
 
-// libvterm 0.1.4 overruns its buffer on a sequence of more than 16
-// arguments (counting those after ':'), and would take the relay down with it.
-constexpr int kMaxShadowArguments = 16;
 
 int CountArguments(std::string_view parameters) {
   int count = 1;
@@ -448,14 +483,25 @@ std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t 
     unsigned char c = static_cast<unsigned char>(buffer[i]);
     switch (tracker.state) {
       case ParseState::kGround: {
-        std::size_t j = i;
-        j = SkipPlainBytes(buffer, j, length);
-        if (j > i) {
-          for (std::size_t k = j; k > i; --k)
+        // Text with colour changes and UTF-8 in it, whole in the buffer,
+        // goes as one run without a state change per unit.
+        std::size_t j = i, last = length, lastLength = 0;  // the last character printed
+        for (;;) {
+          std::size_t start = j;
+          j = SkipPlainBytes(buffer, j, length);
+          for (std::size_t k = j; k > start; --k)
             if (buffer[k - 1] >= 0x20 && buffer[k - 1] < 0x7F) {
-              NoteCharacter(tracker, std::string_view(buffer + k - 1, 1));
+              last = k - 1, lastLength = 1;
               break;
             }
+          if (j == length) break;
+          std::size_t unit = WholeSgr(buffer, j, length);
+          if (unit == 0 && (unit = WholeCharacter(buffer, j, length)) > 0) last = j, lastLength = unit;
+          if (unit == 0) break;
+          j += unit;
+        }
+        if (j > i) {
+          if (lastLength) NoteCharacter(tracker, std::string_view(buffer + last, lastLength));
           emit.Add(PlainKind(tracker), i, j);
           i = j;
           break;
