@@ -230,6 +230,7 @@ void SoftReset(OutputTracker& tracker) {
   m.originMode = false;
   m.insertMode = false;
   m.autoWrap = true;
+  m.applicationCursor = false;
   m.scrollTop = m.scrollBottom = 0;
   for (char& set : m.charsets) set = 'B';
   m.shift = 0;
@@ -282,10 +283,12 @@ int Param(const Csi& csi, int index, int fallback) {
 void SetPrivateMode(OutputTracker& tracker, int mode, bool on) {
   TerminalModes& m = tracker.modes;
   switch (mode) {
+    case 1: m.applicationCursor = on; break;
     case 6: m.originMode = on; break;
     case 7: m.autoWrap = on; break;
     case 25: m.cursorVisible = on; break;
     case 69: m.leftRightMarginMode = on; break;
+    case 2004: m.bracketedPaste = on; break;
     case 2026: m.synchronizedUpdate = on; break;
     case 1048:
     case 1049:

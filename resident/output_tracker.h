@@ -41,6 +41,8 @@ struct TerminalModes {
   bool insertMode = false;     // IRM, 4
   bool autoWrap = true;        // DECAWM, ?7
   bool synchronizedUpdate = false;  // ?2026
+  bool applicationCursor = false;  // DECCKM, ?1: the program reads cursor keys as SS3
+  bool bracketedPaste = false;     // ?2004
   bool leftRightMarginMode = false;  // DECLRMM, ?69
   int scrollTop = 0;           // DECSTBM margins, 1-based; 0 when none is set
   int scrollBottom = 0;

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "resident/popup_console.h"
+#include "resident/popup_words.h"
 #include "resident/relay.h"
 #include "resident/resident_socket.h"
 #include "screen/code_page.h"
@@ -319,7 +320,7 @@ void RunPopup(Relay& relay) {
   AppendPopupModes(modes, relay.tracker.modes);
   WriteTerminal(relay, modes);
 
-  Console console{&relay, ReadKey, KeyWaiting, Present, Bell};
+  Console console{&relay, ReadKey, KeyWaiting, Present, Bell, ReplaceWordAfterPopDown, CopyWordNow};
   if (relay.hook.body && !Ending(relay)) relay.hook.body(relay.hook.context, screen, console, cursorLine);
 
   bool resized = relay.resizePending && WindowSizeChanged(relay);
@@ -352,6 +353,7 @@ void RunPopup(Relay& relay) {
   }
   relay.popupActive = false;
   relay.tracker.modes.cursorVisible = true;  // as the give-back left it
+  relay.toProgram += relay.view.replacement;  // ahead of the keys typed after R
   PassOnUnreadInput(relay);
   if (relay.optionsPending && relay.hook.applyOptions) relay.hook.applyOptions(relay.hook.context, relay.pendingOptions);
   relay.optionsPending = false;

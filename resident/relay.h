@@ -44,6 +44,7 @@ struct PopupView {
   ShadowSnapshot snapshot;  // the screen under the pop-up, taken as it came up
   std::deque<PopupKey> keys;     // key units read and not yet asked for
   int endingKeys = 0;             // keys made up since the terminal went away
+  std::string replacement;        // keys typed for the program at the pop-down, before any read after them
 };
 
 struct Relay {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "screen/text_screen.h"
 
@@ -36,4 +37,14 @@ struct Console {
   void (*present)(void* context, const TextScreen& screen) = nullptr;
   // One tone of the terminal bell.
   void (*bell)(void* context) = nullptr;
+
+  // Optional: only a pop-up over another program puts a synonym to work.
+  // `word` is the word the pop-up was opened on as the screen showed it
+  // (code page 437; empty when none), `right` how many of its characters
+  // stand under and right of the cursor, `synonym` a list text as stored.
+  // replaceWord: once the screen is given back, the program gets the
+  // synonym typed in the word's place. copyWord: the synonym goes to the
+  // clipboard at once. Either way its case follows the word's.
+  void (*replaceWord)(void* context, std::string_view word, int right, std::string_view synonym) = nullptr;
+  void (*copyWord)(void* context, std::string_view word, std::string_view synonym) = nullptr;
 };

@@ -31,10 +31,18 @@ void ScriptPresent(void* context, const TextScreen& screen) {
 
 void ScriptBell(void* context) { ++static_cast<ScriptedConsole*>(context)->bells; }
 
+void ScriptReplaceWord(void* context, std::string_view word, int right, std::string_view synonym) {
+  static_cast<ScriptedConsole*>(context)->wordUses.push_back({true, std::string(word), right, std::string(synonym)});
+}
+
+void ScriptCopyWord(void* context, std::string_view word, std::string_view synonym) {
+  static_cast<ScriptedConsole*>(context)->wordUses.push_back({false, std::string(word), 0, std::string(synonym)});
+}
+
 }  // namespace
 
 Console MakeScriptedConsole(ScriptedConsole& script) {
-  return Console{&script, ScriptReadKey, ScriptKeyWaiting, ScriptPresent, ScriptBell};
+  return Console{&script, ScriptReadKey, ScriptKeyWaiting, ScriptPresent, ScriptBell, ScriptReplaceWord, ScriptCopyWord};
 }
 
 void TypeKeys(ScriptedConsole& script, std::string_view terminalBytes) {

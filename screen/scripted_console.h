@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,15 @@ struct ScriptedConsole {
   int readsPastEnd = 0;
   std::vector<TextScreen> frames;  // a copy of every presented screen
   int bells = 0;
+  // Every replaceWord and copyWord, in order.
+  struct WordUse {
+    bool replace = false;
+    std::string word;
+    int right = 0;
+    std::string synonym;
+    friend bool operator==(const WordUse&, const WordUse&) = default;
+  };
+  std::vector<WordUse> wordUses;
 };
 
 Console MakeScriptedConsole(ScriptedConsole& script);

@@ -35,6 +35,8 @@ inline constexpr std::string_view kKeyHelpScroll = "\x20\x18\x20\x19  Scroll Syn
 inline constexpr std::string_view kKeyHelpFind = "  F   Find A Word    ";
 inline constexpr std::string_view kKeyHelpBack = "  B   Back Track     ";
 inline constexpr std::string_view kKeyHelpAlternate = "<Ret> Alternate Word ";
+inline constexpr std::string_view kKeyHelpReplace = "  R   Replace Word   ";
+inline constexpr std::string_view kKeyHelpCopy = "  C   Copy Word      ";
 inline constexpr std::string_view kKeyHelpQuit = " Esc  Quit           ";
 inline constexpr std::string_view kNotFoundLines[] = {
     "       Not Found      ",

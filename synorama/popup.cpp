@@ -7,7 +7,8 @@
 
 namespace {
 
-bool IsWordCharacter(char c) { return (c >= 'A' && c <= 'Z') || c == '-' || c == '\''; }
+// The WordAlphabet, met in either case (the search word is its upper case).
+bool IsWordCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '\''; }
 
 long SaveRowOffset(int row) { return ScreenOffset(row, kSaveLeft); }
 
@@ -32,19 +33,24 @@ void EndPopup(Popup& popup) {
 
 }  // namespace
 
-std::string WordAtCursor(std::string_view screenLine, int column) {
-  std::string line = ToUpper(screenLine);
-  const int length = static_cast<int>(line.size());
-  auto wordAt = [&](int p) { return p >= 1 && p <= length && IsWordCharacter(line[p - 1]); };
+WordPlace WordPlaceAtCursor(std::string_view screenLine, int column) {
+  const int length = static_cast<int>(screenLine.size());
+  auto wordAt = [&](int p) { return p >= 1 && p <= length && IsWordCharacter(screenLine[static_cast<std::size_t>(p - 1)]); };
   if (column < 1) return {};  // a cursor off the screen stands on no word
   // The character under the cursor is not looked at here, so a cursor
   // just behind a word (where typing leaves it) still finds that word.
   int p = column - 1;
   if (p > length) p = length + 1;  // a cursor past the row's end finds nothing to its left
   while (p >= 1 && wordAt(p)) --p;
-  std::string word;
-  for (int q = p + 1; wordAt(q); ++q) word += line[q - 1];
-  return word;
+  WordPlace place{p + 1, 0};
+  while (wordAt(place.column + place.length)) ++place.length;
+  return place.length == 0 ? WordPlace{} : place;
+}
+
+std::string WordAtCursor(std::string_view screenLine, int column) {
+  WordPlace place = WordPlaceAtCursor(screenLine, column);
+  return ToUpper(std::string(screenLine.substr(static_cast<std::size_t>(place.column > 0 ? place.column - 1 : 0),
+                                               static_cast<std::size_t>(place.length))));
 }
 
 void PopupEntry(Synorama& program, TextScreen& screen, Console& console, std::string_view cursorLine) {
@@ -58,7 +64,9 @@ void PopupEntry(Synorama& program, TextScreen& screen, Console& console, std::st
               .savedCursorShape = screen.cursorShape,
               .savedRow = 0,
               .savedColumn = 0,
-              .searchWord = {}};
+              .searchWord = {},
+              .openedOn = {},
+              .openedOnRight = 0};
   CursorOff(screen);
   // A terminal has no equipment word: colour unless the user said /NC.
   popup.colorMode = !program.noColor;
@@ -78,7 +86,12 @@ void PopupEntry(Synorama& program, TextScreen& screen, Console& console, std::st
   OpenDatabase(program.database, program.dataDirectory);
   program.lookup.program = Program::Synorama;
   program.lookup.sortCount = ReadSortCount(program.database);
-  popup.searchWord = WordAtCursor(screenLine, popup.savedColumn);
+  WordPlace place = WordPlaceAtCursor(screenLine, popup.savedColumn);
+  if (place.length > 0) {
+    popup.openedOn = screenLine.substr(static_cast<std::size_t>(place.column - 1), static_cast<std::size_t>(place.length));
+    popup.openedOnRight = place.column + place.length - popup.savedColumn;
+  }
+  popup.searchWord = ToUpper(popup.openedOn);
   const ColorPair& window = popup.colorMode ? program.config.windowColors : program.config.monoColors;
   popup.windowAttribute = static_cast<std::uint8_t>(ColorAttribute(window.foreground, window.background));
   DrawPopupWindow(popup);

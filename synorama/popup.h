@@ -27,3 +27,11 @@ void PopupEntry(Synorama& program, TextScreen& screen, Console& console, std::st
 // ("A-Z", "-", "'") that holds the cursor's column or ends just left of it.
 // Columns count from 1; the word ends at the line's end. Empty when none.
 std::string WordAtCursor(std::string_view screenLine, int column);
+
+// Where that word lies in the line: its first column and its length, 0
+// when there is none.
+struct WordPlace {
+  int column = 0;
+  int length = 0;
+};
+WordPlace WordPlaceAtCursor(std::string_view screenLine, int column);

@@ -23,6 +23,11 @@ struct Popup {
   std::uint16_t savedCursorShape = 0;
   int savedRow = 0, savedColumn = 0;
   std::string searchWord;  // upper case, code page 437
+  // The word the pop-up was opened on, as the screen showed it (empty when
+  // none), and how many of its characters stood under and right of the
+  // cursor: what R replaces, wherever the user went since.
+  std::string openedOn;
+  int openedOnRight = 0;
 };
 
 enum class PopupStep { kPrompt, kLookup, kEnd };

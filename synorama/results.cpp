@@ -38,6 +38,8 @@ void DrawKeyHelp(Popup& popup) {
   PrintAt(popup.screen, kKeyHelpFind, 13, kKeyHelpColumn);
   PrintAt(popup.screen, kKeyHelpBack, 14, kKeyHelpColumn);
   PrintAt(popup.screen, kKeyHelpAlternate, 15, kKeyHelpColumn);
+  PrintAt(popup.screen, kKeyHelpReplace, 16, kKeyHelpColumn);
+  PrintAt(popup.screen, kKeyHelpCopy, 17, kKeyHelpColumn);
   PrintAt(popup.screen, kKeyHelpQuit, 18, kKeyHelpColumn);
 }
 
@@ -174,6 +176,19 @@ PopupStep LookupFlow(Popup& popup) {
         const auto& text = lookup.list[static_cast<std::size_t>(selected)].text;
         popup.searchWord = ToUpper(std::string(text.begin(), text.end()));
         return PopupStep::kLookup;
+      }
+      case 'R':
+      case 'C': {
+        if (count == 0) break;  // no synonym to put anywhere
+        const auto& text = lookup.list[static_cast<std::size_t>(std::clamp(program.selectedSynonym, 1, count))].text;
+        const std::string synonym(text.begin(), text.end());
+        Console& console = popup.console;
+        if (key == 'C') {
+          if (console.copyWord) console.copyWord(console.context, popup.openedOn, synonym);
+          break;
+        }
+        if (console.replaceWord) console.replaceWord(console.context, popup.openedOn, popup.openedOnRight, synonym);
+        return PopupStep::kEnd;
       }
       case 'F':
       case 'A':

@@ -10,7 +10,9 @@
 #include <functional>
 
 #include "database/files.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/thesaurus_fixture.h"
 
 namespace {
 
@@ -299,6 +301,63 @@ TEST(RelayInTmux, ResizesThatRewrap) {
     std::string lines(bytes.begin(), bytes.end());
     EXPECT_TRUE(lines.starts_with("sh$ echo o''k\nok")) << lines << "\n" << tmux.Capture();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The real synorama over bash in tmux: R puts the synonym in the word's
+// place on the command line, and C puts it on tmux's clipboard (a paste
+// buffer, with set-clipboard on), its case following the word's.
+TEST(SynoramaInTmux, ReplaceAndCopyTheWordAtTheCursor) {
+  if (access(kTmux, X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir, home;
+  BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
+  WriteConfig(dir, ConfigRecord{});
+  std::string synorama = InstallProgram("synorama", dir.path);
+  WriteFileText(home / ".bashrc", "PS1='sh$ '\n");
+  Tmux tmux{dir / "tmux.socket", dir / "tmux.out"};
+  std::string command = "env HOME=" + Quoted(home.path) + " SHELL=/bin/bash INPUTRC=/dev/null HISTFILE=/dev/null SYNORAMA= " +
+                        Quoted(synorama);
+  ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "relay", "-x", "80", "-y", "25", command}), 0);
+  ASSERT_EQ(tmux.Run({"set-option", "-g", "set-clipboard", "on"}), 0);
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; })) << tmux.Capture();
+  auto buffer = [&] {
+    tmux.Run({"show-buffer"});
+    return LogText(tmux.output);
+  };
+  auto popUp = [&] {
+    tmux.Run({"send-keys", "-t", "relay", "C-F12"});
+    return tmux.WaitFor([](const std::string& s) { return s.find("( 1 of  2)") != std::string::npos; });
+  };
+  auto windowGone = [](const std::string& s) { return s.find("Synorama v3.0") == std::string::npos; };
+  // readline shows a pasted text in reverse until the next key
+  auto withoutColours = [](std::string s) {
+    for (std::size_t at; (at = s.find("\x1b[")) != std::string::npos;) s.erase(at, s.find('m', at) + 1 - at);
+    return s;
+  };
+
+  tmux.Run({"send-keys", "-t", "relay", "clear; echo I am Happy", "Left", "Left"});
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$ clear; echo I am Happy") != std::string::npos; }));
+  ASSERT_TRUE(popUp()) << tmux.Capture();
+  tmux.Run({"send-keys", "-t", "relay", "c"});
+  EXPECT_TRUE(Until([&] { return buffer() == "Glad"; })) << buffer();
+  tmux.Run({"send-keys", "-t", "relay", "Down", "C"});
+  EXPECT_TRUE(Until([&] { return buffer() == "Joyful"; })) << buffer();
+  tmux.Run({"send-keys", "-t", "relay", "Escape"});
+  ASSERT_TRUE(tmux.WaitFor(windowGone)) << tmux.Capture();
+  EXPECT_TRUE(tmux.WaitFor([](const std::string& s) { return s.find("sh$ clear; echo I am Happy\n") != std::string::npos; }))
+      << "C and Esc type nothing\n" << tmux.Capture();
+
+  ASSERT_TRUE(popUp()) << tmux.Capture();
+  tmux.Run({"send-keys", "-t", "relay", "r"});
+  ASSERT_TRUE(tmux.WaitFor([&](const std::string& s) {
+    return windowGone(s) && withoutColours(s).find("sh$ clear; echo I am Glad\n") != std::string::npos;
+  })) << tmux.Capture();
+  tmux.Run({"send-keys", "-t", "relay", "Enter"});
+  EXPECT_TRUE(tmux.WaitFor([&](const std::string& s) { return withoutColours(s).starts_with("I am Glad\nsh$"); }))
+      << tmux.Capture();
 }
 
 }  // namespace

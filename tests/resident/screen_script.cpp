@@ -10,6 +10,8 @@
 //   p      prints "X" with the current pen
 //   Ctrl+W hides the cursor
 //   Ctrl+Q ends with status 5
+//   Ctrl+A cursor keys in application mode, Ctrl+B bracketed paste on,
+//   Ctrl+L the cursor one column left, Ctrl+E Ctrl+H becomes the erase key
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -101,6 +103,13 @@ int main(int argc, char** argv) {
         case 0x11:
           tcsetattr(0, TCSANOW, &saved);
           return 5;
+        case 0x01: Write("\x1b[?1h"); break;
+        case 0x02: Write("\x1b[?2004h"); break;
+        case 0x0C: Write("\b"); break;
+        case 0x05:
+          raw.c_cc[VERASE] = 0x08;
+          tcsetattr(0, TCSANOW, &raw);
+          break;
         default: break;
       }
     }

@@ -24,6 +24,7 @@ constexpr const char* kUsage =
     "       synodb check DIRECTORY                 report every broken rule (exit 1 if any)\n"
     "       synodb repair DIRECTORY                rebuild the SortOrder file after a cut-off change\n"
     "       synodb dump DIRECTORY                  print the database as text\n"
+    "       synodb dump --vim DIRECTORY            print it as a Vim thesaurus file\n"
     "       synodb config [OPTIONS] FILE           write a configuration file (SYNORAMA.CFG)\n"
     "config options (colours as FOREGROUND,BACKGROUND, PC colour numbers 0-15):\n"
     "       --title F,B --window F,B --keyhelp F,B --status F,B --mono F,B\n"
@@ -178,10 +179,12 @@ int main(int argc, char** argv) {
     for (const std::string& line : problems) std::cout << "still broken: " << line << "\n";
     return problems.empty() ? 0 : 1;
   }
-  if (command == "dump" && argc == 3) {
-    if (HoldsNoDatabase(AsDirectory(argv[2]))) return NoDatabase(AsDirectory(argv[2]));
+  const bool vim = argc == 4 && std::string_view(argv[2]) == "--vim";
+  if (command == "dump" && ((argc == 3 && std::string_view(argv[2]) != "--vim") || vim)) {
+    const std::string directory = AsDirectory(argv[argc - 1]);
+    if (HoldsNoDatabase(directory)) return NoDatabase(directory);
     std::string text, error;
-    if (!DumpDatabase(AsDirectory(argv[2]), text, error)) return Failure(error);
+    if (!(vim ? DumpVimThesaurus(directory, text, error) : DumpDatabase(directory, text, error))) return Failure(error);
     std::cout << text;
     std::cout.flush();
     return std::cout ? 0 : 1;

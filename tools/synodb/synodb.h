@@ -3,6 +3,7 @@
 // the layout's rules, dump one back to text, write a configuration file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,4 +37,12 @@ bool RepairDatabase(const std::string& directory, std::vector<std::string>& repo
 bool DumpDatabase(const std::string& directory, std::string& text, std::string& error);
 // The same, empty when the files cannot be read.
 std::string DumpDatabase(const std::string& directory);
+
+// The longest line Vim reads whole from a thesaurus file, its end excluded.
+inline constexpr std::size_t kVimLineBytes = 510;
+// The database as a Vim 'thesaurus' file, UTF-8: one line per live word,
+// the word then its synonyms, lower case, separated by blanks; a blank
+// inside a word is written "\ " (and a backslash "\\"). An entry too long
+// for one line of kVimLineBytes goes on as more lines led by the word.
+bool DumpVimThesaurus(const std::string& directory, std::string& text, std::string& error);
 
