@@ -15,14 +15,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wordnet_thesaurus [--wordnet DIR] [--list FILE]... [--words N] [--synonyms N]\n"
-    "                         [--inflections N] [--stats] OUTPUT\n"
+    "                         [--inflections N] [--related N] [--stats] OUTPUT\n"
     "  --wordnet DIR     WordNet 3.0 database files (default /usr/share/wordnet)\n"
     "  --list FILE       a dictionary word list, most common list first; repeatable\n"
-    "                    (default /usr/share/dict/american-english, then american-english-large)\n"
+    "                    (default /usr/share/dict/american-english-small, american-english,\n"
+    "                    then american-english-large); words missing from the first are rare\n"
     "  --words N         words in the thesaurus (default 32762, the most a database holds;\n"
     "                    the default database takes 30762 to leave room for new words)\n"
     "  --synonyms N      synonyms a word lists at most (default 30)\n"
-    "  --inflections N   places given to inflected forms such as ran, running (default 4000)\n"
+    "  --inflections N   inflected forms such as ran, running at most (default 8000)\n"
+    "  --related N       related words listed at most by a word with few synonyms (default 8)\n"
     "  --stats           report counts and time on standard error\n";
 
 bool ParseCount(const char* text, int& value) {
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
       if (!ParseCount(argv[++i], options.maxSynonyms) || options.maxSynonyms < 1) return Fail("bad --synonyms");
     } else if (arg == "--inflections" && hasValue) {
       if (!ParseCount(argv[++i], options.inflectionSlots)) return Fail("bad --inflections");
+    } else if (arg == "--related" && hasValue) {
+      if (!ParseCount(argv[++i], options.maxRelated)) return Fail("bad --related");
     } else if (arg == "--stats") {
       stats = true;
     } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -72,7 +76,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (listPaths.empty()) listPaths = {"/usr/share/dict/american-english", "/usr/share/dict/american-english-large"};
+  if (listPaths.empty())
+    listPaths = {"/usr/share/dict/american-english-small", "/usr/share/dict/american-english",
+                 "/usr/share/dict/american-english-large"};
 
   auto start = std::chrono::steady_clock::now();
   std::string error;

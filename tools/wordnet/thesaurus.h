@@ -41,7 +41,9 @@ int WordTier(const WordLists& lists, const std::string& word);
 struct ThesaurusOptions {
   int maxWords = kMaxWords;  // what a database can name beside its 4 reserved records
   int maxSynonyms = 30;      // what the pop-up holds
-  int inflectionSlots = 4000;
+  int inflectionSlots = 8000;  // inflected forms at most
+  int fewSynonyms = 3;  // a word with fewer true synonyms lists related words too,
+  int maxRelated = 8;   // at most this many
 };
 
 struct ThesaurusEntry {

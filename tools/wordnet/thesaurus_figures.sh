@@ -2,8 +2,8 @@
 # How good a thesaurus text file ("word: synonym, synonym, ...") is, in
 # the figures we steer the generator by:
 #   coverage  share of the content-word tokens of ordinary prose whose word
-#             the thesaurus lists with synonyms (function words left out:
-#             nobody looks up "the")
+#             the thesaurus lists with synonyms (function words and single
+#             letters left out: nobody looks up "the" or the "e" of "e.g.")
 #   entries   share of the entries with no synonym and with exactly one
 #   rare      share of the first five synonyms of the 1,000 commonest
 #             content words of that prose that are rare, that is missing
@@ -93,7 +93,8 @@ echo "$function_words" | LC_ALL=C awk -v examples="$examples" '
       word = tolower($i)
       sub(/^['"'"'-]+/, "", word)
       sub(/['"'"'-]+$/, "", word)
-      if (word == "" || word in function_word) continue
+      # A letter alone is an initial, a variable or a list mark, not a word.
+      if (length(word) < 2 || word in function_word) continue
       tokens++
       frequency[word]++
       if (word in has_synonyms) found++
