@@ -1,22 +1,29 @@
 // The default thesaurus made from WordNet: which words it holds and which
 // synonyms each lists, in which order.
 //
-// Words: WordNet lemmas that IsUsableLemma accepts and that have a synonym,
-// ranked by commonness (first the smallest dictionary word list that holds
-// the word, then how often the word was tagged in any sense, then its number
-// of senses, then shorter first, then by text), the most common kept, up to
-// the limit a database can name. A common word whose synonyms are all rare
-// brings its best one along, so that no word is listed without synonyms.
-// A few thousand of the places go to common inflected forms (ran, running,
-// happier) instead, so that words of running text are found too; each lists
-// its base word first, then the base's synonyms of that part of speech.
+// Words: WordNet lemmas that IsUsableLemma accepts and that have something
+// to list, and the inflected forms of them that a word list knows (ran,
+// running, women, happier), ranked together by commonness: first the
+// smallest dictionary word list that holds the word, then how often it was
+// tagged in any sense (a form counts half its base's tags in that part of
+// speech), then its number of senses, then shorter first, then by text.
+// The most common are kept, up to the limit a database can name. A word
+// whose synonyms all rank lower brings its best one along, so that no word
+// is listed without synonyms; a form needs a chosen base, which it lists
+// first, then the base's synonyms of that part of speech.
 //
 // Synonyms of a word: the other words of each of its synsets, and the words
 // of the synsets joined to them by similar-to and also-see, read in both
-// directions. Only words of the thesaurus are listed, never the word itself,
-// most relevant first: the word's more frequent senses first, in a sense its
-// synset's own words before linked ones, then the synonym's tag count in
-// that sense, then the synonym's commonness.
+// directions; a word with fewer than three goes on with related words one
+// link away (broader, then narrower, then derived words). Never an antonym
+// or a word of an antonym's cluster, never a form of the word itself, and
+// the comparative of another adjective (larger for big) only as related.
+// Only words of the thesaurus are listed, never the word itself, most
+// relevant first: true synonyms before related words, common ones (in the
+// first word list) before rare ones, then the word's more frequent senses
+// first, in a sense its synset's own words before linked ones, then the
+// synonym's tag count in that sense, then its commonness. When the word's
+// commonest sense has no common synonym, its broader word opens the list.
 #pragma once
 
 #include <string>
