@@ -146,6 +146,9 @@ TEST_F(FakeWordNet, MostFrequentSenseFirstThenOwnSynsetThenTagsThenCommonness) {
   Write("common", "dash\nscurry\n");
   Write("rare", "operate\nscamper\nsprint\n");
   EXPECT_THAT(Build()["run"], ElementsAre("dash", "scurry", "operate", "sprint", "scamper"));
+  ThesaurusOptions options;
+  options.commonLists = 2;  // nothing rare: the order of senses, kinds, tags and commonness alone
+  EXPECT_THAT(Build(options)["run"], ElementsAre("operate", "sprint", "dash", "scamper", "scurry"));
 }
 
 TEST_F(FakeWordNet, AtMostThirtySynonymsFewerForALongWord) {
@@ -412,6 +415,17 @@ TEST_F(FakeWordNet, MissingOrDamagedFilesAreReportedByName) {
   WordLists lists;
   EXPECT_FALSE(ReadWordLists({dir + "/common", dir + "/absent"}, lists, error));
   EXPECT_THAT(error, testing::HasSubstr("absent"));
+  EXPECT_FALSE(ReadWordLists({dir + "/common:" + dir + "/gone"}, lists, error));
+  EXPECT_THAT(error, testing::HasSubstr("gone"));
+
+  // Files joined by ":" make one list.
+  Write("common", "tea\n");
+  Write("rare", "chai\r\n");
+  ASSERT_TRUE(ReadWordLists({dir + "/common:" + dir + "/rare", dir + "/rare"}, lists, error)) << error;
+  EXPECT_EQ(lists.listCount, 2);
+  EXPECT_EQ(WordTier(lists, "tea"), 0);
+  EXPECT_EQ(WordTier(lists, "chai"), 0);
+  EXPECT_EQ(WordTier(lists, "java"), 2);
 }
 
 int RunGenerator(const std::vector<std::string>& arguments) {
@@ -438,17 +452,22 @@ TEST_F(FakeWordNet, ProgramWritesTheFileAndFailsPlainly) {
 // The installed WordNet 3.0 and word lists, as the default database uses them.
 TEST(DefaultThesaurus, FromTheInstalledWordNet) {
   const std::string kWordNet = "/usr/share/wordnet";
-  const std::vector<std::string> kLists = {"/usr/share/dict/american-english-small", "/usr/share/dict/american-english",
-                                           "/usr/share/dict/american-english-large"};
-  if (!std::filesystem::exists(kWordNet + "/index.sense") ||
-      !std::all_of(kLists.begin(), kLists.end(), [](const std::string& list) { return std::filesystem::exists(list); }))
+  const std::string kScowl = "/usr/share/dict/scowl/";
+  const std::vector<std::string> kLists = {
+      kScowl + "english-words.10:" + kScowl + "american-words.10",
+      kScowl + "english-words.20:" + kScowl + "american-words.20", "/usr/share/dict/american-english-small",
+      "/usr/share/dict/american-english", "/usr/share/dict/american-english-large"};
+  if (!std::filesystem::exists(kWordNet + "/index.sense") || !std::filesystem::exists(kScowl + "american-words.20") ||
+      !std::filesystem::exists(kLists.back()))
     GTEST_SKIP() << "WordNet or the word lists are not installed (scripts/setup.sh installs them)";
   WordNet wordNet;
   WordLists lists;
   std::string error;
   ASSERT_TRUE(ReadWordNet(kWordNet, wordNet, error)) << error;
   ASSERT_TRUE(ReadWordLists(kLists, lists, error)) << error;
-  Thesaurus thesaurus = BuildThesaurus(wordNet, lists, {});
+  ThesaurusOptions options;
+  options.commonLists = 3;  // as the default database is built
+  Thesaurus thesaurus = BuildThesaurus(wordNet, lists, options);
   ASSERT_EQ(thesaurus.entries.size(), 32762u);
 
   Synonyms synonyms;

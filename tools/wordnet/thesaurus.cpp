@@ -175,7 +175,7 @@ std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
     int group = kind <= kLinkedSynset ? 0 : 1;
     // The comparative of another adjective is a degree of it, not a synonym (big: larger).
     if (synset.part == kAdjective && b.comparative[member.word]) group = 1;
-    int rare = WordTier(b.lists, wn.words[member.word]) > 0 ? 1 : 0;
+    int rare = WordTier(b.lists, wn.words[member.word]) >= b.options.commonLists ? 1 : 0;
     found.push_back({group, rare, senseOrder, kind, -member.tagCount, b.rank[member.word], member.word});
   };
   std::vector<WordSense> senses = OrderedSenses(b, word, parts);
@@ -384,18 +384,24 @@ ThesaurusEntry InflectedEntry(Builder& b, const std::string& form, const std::ve
 
 bool ReadWordLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error) {
   lists = WordLists();
-  for (const std::string& path : paths) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-      error = "cannot read " + path;
-      return false;
-    }
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = std::min(text.find('\n', at), text.size());
-      std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
-      if (stop > at) lists.tiers.try_emplace(text.substr(at, stop - at), lists.listCount);
-      at = end + 1;
+  for (const std::string& joined : paths) {
+    // "a:b" reads both files as one list.
+    for (std::size_t from = 0; from <= joined.size();) {
+      std::size_t colon = std::min(joined.find(':', from), joined.size());
+      std::string path = joined.substr(from, colon - from);
+      from = colon + 1;
+      std::string text;
+      if (!ReadWholeFile(path, text)) {
+        error = "cannot read " + path;
+        return false;
+      }
+      std::size_t at = 0;
+      while (at < text.size()) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
+        if (stop > at) lists.tiers.try_emplace(text.substr(at, stop - at), lists.listCount);
+        at = end + 1;
+      }
     }
     ++lists.listCount;
   }

@@ -20,7 +20,7 @@
 // the comparative of another adjective (larger for big) only as related.
 // Only words of the thesaurus are listed, never the word itself, most
 // relevant first: true synonyms before related words, common ones (in the
-// first word list) before rare ones, then the word's more frequent senses
+// first commonLists word lists) before rare ones, then the word's more frequent senses
 // first, in a sense its synset's own words before linked ones, then the
 // synonym's tag count in that sense, then its commonness. When the word's
 // commonest sense has no common synonym, its broader word opens the list.
@@ -35,6 +35,7 @@
 
 // Dictionary word lists (one word a line), smallest first: a word of an
 // earlier list counts as more common than one found only in a later one.
+// A path may join several files with ":" into one list.
 struct WordLists {
   std::unordered_map<std::string, int> tiers;  // word -> index of the first list holding it
   int listCount = 0;
@@ -49,6 +50,7 @@ struct ThesaurusOptions {
   int maxWords = kMaxWords;  // what a database can name beside its 4 reserved records
   int maxSynonyms = 30;      // what the pop-up holds
   int inflectionSlots = 8000;  // inflected forms at most
+  int commonLists = 1;  // words of the first lists are common, the rest rare
   int fewSynonyms = 3;  // a word with fewer true synonyms lists related words too,
   int maxRelated = 8;   // at most this many
 };
