@@ -354,6 +354,19 @@ TEST_F(Inflections, FormsOfTheCommonestWordsListTheirBaseFirst) {
   EXPECT_THAT(synonyms["found"], ElementsAre("establish", "find"));  // a word of its own, base last
 }
 
+// "found" is far more often the past of "find" than the verb of its own:
+// then its base comes first.
+TEST_F(Inflections, AWordThatIsLikelierAFormListsItsBaseFirst) {
+  Write("index.sense",
+        "find%2:40:00:: 00000011 1 40\n"
+        "found%2:41:00:: 00000012 1 3\n");
+  EXPECT_THAT(Build()["found"], ElementsAre("find", "establish"));
+  Write("index.sense",
+        "find%2:40:00:: 00000011 1 40\n"
+        "found%2:41:00:: 00000012 1 30\n");
+  EXPECT_THAT(Build()["found"], ElementsAre("establish", "find"));
+}
+
 TEST_F(Inflections, SlotsComeOutOfTheWordLimit) {
   ThesaurusOptions options;
   options.inflectionSlots = 5;

@@ -25,6 +25,7 @@ struct Candidate {
   int negativeTags = 0;
   int rank = 0;        // the word's commonness rank, unique
   WordId word = -1;
+  bool verbSense = false;  // offered by a sense of the word as a verb
 };
 
 // How a candidate was reached from the word's sense, closest first.
@@ -170,15 +171,16 @@ std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
       }
     }
   }
+  std::vector<WordSense> senses = OrderedSenses(b, word, parts);
   auto offer = [&](int senseOrder, int kind, const Synset& synset, const SynsetMember& member) {
     if (member.word < 0 || b.seen[member.word] == b.stamp) return;
     int group = kind <= kLinkedSynset ? 0 : 1;
     // The comparative of another adjective is a degree of it, not a synonym (big: larger).
     if (synset.part == kAdjective && b.comparative[member.word]) group = 1;
     int rare = WordTier(b.lists, wn.words[member.word]) >= b.options.commonLists ? 1 : 0;
-    found.push_back({group, rare, senseOrder, kind, -member.tagCount, b.rank[member.word], member.word});
+    bool verb = wn.synsets[senses[senseOrder].synset].part == kVerb;
+    found.push_back({group, rare, senseOrder, kind, -member.tagCount, b.rank[member.word], member.word, verb});
   };
-  std::vector<WordSense> senses = OrderedSenses(b, word, parts);
   for (int order = 0; order < int(senses.size()); ++order) {
     const Synset& synset = wn.synsets[senses[order].synset];
     for (const SynsetMember& member : synset.members) offer(order, kSameSynset, synset, member);
@@ -226,19 +228,19 @@ bool AppendSynonym(const Builder& b, ThesaurusEntry& entry, WordId synonym) {
 
 // The chosen words among `candidates`, true synonyms first; a word with
 // few of them goes on with some related words, so that the list helps.
-// When the word's commonest sense has no common synonym ("run" as in
-// running), the first word offered is one of its related words all the
-// same if it has a broader word ("hurry"), not a synonym of some rarer
-// sense ("escape"). Narrower words are too often instances ("light": "sun").
+// When the word's commonest sense is a verb with no synonym ("run" as in
+// running), the first word offered is its broader word all the same
+// ("hurry"), not a synonym of some rarer sense ("escape"). The broader
+// word of a noun is too often an abstraction ("right": "abstraction"),
+// a narrower one too often an instance ("light": "sun").
 void AppendCandidates(const Builder& b, ThesaurusEntry& entry, const std::vector<Candidate>& candidates) {
   int synonyms = 0, related = 0;
-  auto commonInFirstSense = [&](const Candidate& c, int group) {
-    return b.inSet[c.word] && c.group == group && c.rare == 0 && c.senseOrder == 0;
-  };
-  if (b.options.maxRelated > 0 &&
-      std::none_of(candidates.begin(), candidates.end(), [&](const Candidate& c) { return commonInFirstSense(c, 0); })) {
+  auto chosenInFirstSense = [&](const Candidate& c) { return b.inSet[c.word] && c.senseOrder == 0; };
+  if (b.options.maxRelated > 0 && std::none_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+        return chosenInFirstSense(c) && c.group == 0;
+      })) {
     auto first = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-      return commonInFirstSense(c, 1) && c.kind == kHypernym;
+      return chosenInFirstSense(c) && c.verbSense && c.kind == kHypernym && c.rare == 0 && c.group == 1;
     });
     if (first != candidates.end() && AppendSynonym(b, entry, first->word)) ++related;
   }
@@ -311,6 +313,20 @@ std::map<std::string, std::vector<BaseOf>> InflectedForms(const Builder& b) {
     bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
   }
   return forms;
+}
+
+// How often a form is likely seen: its best base's tags in the parts of
+// speech the form belongs to ("women": the noun "woman"'s).
+int FormScore(const Builder& b, const std::vector<BaseOf>& bases) {
+  const WordNet& wn = b.wordNet;
+  int tags = 0;
+  for (const WordSense& sense : wn.senses[bases.front().base]) {
+    const Synset& synset = wn.synsets[sense.synset];
+    for (const BaseOf& base : bases) {
+      if (base.base == bases.front().base && base.part == synset.part) tags += synset.members[sense.member].tagCount;
+    }
+  }
+  return tags;
 }
 
 // A word or an inflected form that may get a place.
@@ -432,14 +448,7 @@ Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const T
   for (const auto& [form, bases] : forms) {
     auto known = wordNet.wordIds.find(form);
     if (known != wordNet.wordIds.end() && !b.candidates[known->second].empty()) continue;
-    int tags = 0;
-    for (const WordSense& sense : wordNet.senses[bases.front().base]) {
-      const Synset& synset = wordNet.synsets[sense.synset];
-      for (const BaseOf& base : bases) {
-        if (base.base == bases.front().base && base.part == synset.part) tags += synset.members[sense.member].tagCount;
-      }
-    }
-    contenders.push_back({WordTier(lists, form), tags, 1, 0, -1, &form, &bases});
+    contenders.push_back({WordTier(lists, form), FormScore(b, bases), 1, 0, -1, &form, &bases});
   }
   std::vector<const Contender*> newForms = ChooseEntries(b, contenders, maxWords, std::max(0, options.inflectionSlots));
 
@@ -448,14 +457,19 @@ Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const T
     if (!b.inSet[w]) continue;
     ThesaurusEntry& entry = thesaurus.entries.emplace_back();
     entry.word = wordNet.words[w];
-    AppendCandidates(b, entry, b.candidates[w]);
-    // A word that is also an inflected form ("found", "left") ends with its bases, room permitting.
+    // A word that is also an inflected form lists its bases too: first
+    // when the form is the likelier reading ("found": "find", "eyes":
+    // "eye"), as the contenders were scored; else last, room permitting.
     auto inflected = forms.find(entry.word);
-    if (inflected != forms.end()) {
+    bool basesFirst = inflected != forms.end() && FormScore(b, inflected->second) > 2 * b.tags[w];
+    auto appendBases = [&] {
       for (const BaseOf& base : inflected->second) {
         if (b.inSet[base.base]) AppendSynonym(b, entry, base.base);
       }
-    }
+    };
+    if (basesFirst) appendBases();
+    AppendCandidates(b, entry, b.candidates[w]);
+    if (inflected != forms.end() && !basesFirst) appendBases();
   }
   for (const Contender* form : newForms) {
     thesaurus.entries.push_back(InflectedEntry(b, *form->form, *form->bases));

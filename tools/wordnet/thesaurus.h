@@ -10,7 +10,9 @@
 // The most common are kept, up to the limit a database can name. A word
 // whose synonyms all rank lower brings its best one along, so that no word
 // is listed without synonyms; a form needs a chosen base, which it lists
-// first, then the base's synonyms of that part of speech.
+// first, then the base's synonyms of that part of speech. A word that is
+// also a form lists its bases first when the form is the likelier reading
+// (found: find), else last.
 //
 // Synonyms of a word: the other words of each of its synsets, and the words
 // of the synsets joined to them by similar-to and also-see, read in both
@@ -23,7 +25,7 @@
 // first commonLists word lists) before rare ones, then the word's more frequent senses
 // first, in a sense its synset's own words before linked ones, then the
 // synonym's tag count in that sense, then its commonness. When the word's
-// commonest sense has no common synonym, its broader word opens the list.
+// commonest sense is a verb with no synonym, its broader word opens the list.
 #pragma once
 
 #include <string>
