@@ -514,6 +514,21 @@ TEST(DefaultThesaurus, FromTheInstalledWordNet) {
   EXPECT_THAT(synonyms["good"], testing::Not(testing::Contains("better")));
   EXPECT_THAT(synonyms["bad"], testing::Not(testing::Contains("worse")));
   EXPECT_THAT(synonyms["big"], testing::Not(testing::Contains("small")));
+  long antonymsListed = 0;
+  for (const auto& synset : wordNet.synsets) {
+    for (const SynsetLink& link : synset.links) {
+      if (link.relation != Relation::kAntonym || link.fromMember < 0 || link.toMember < 0) continue;
+      const auto& other = wordNet.synsets[link.synset];
+      if (link.fromMember >= int(synset.members.size()) || link.toMember >= int(other.members.size())) continue;
+      WordId from = synset.members[link.fromMember].word, to = other.members[link.toMember].word;
+      if (from < 0 || to < 0 || !synonyms.count(wordNet.words[from])) continue;
+      const std::vector<std::string>& list = synonyms[wordNet.words[from]];
+      if (std::find(list.begin(), list.end(), wordNet.words[to]) != list.end()) {
+        ADD_FAILURE() << wordNet.words[from] << " lists its antonym " << wordNet.words[to];
+        if (++antonymsListed == 10) break;
+      }
+    }
+  }
   long single = std::count_if(synonyms.begin(), synonyms.end(), [](const auto& entry) { return entry.second.size() == 1; });
   EXPECT_LE(single * 100, long(synonyms.size()) * 15);
 }
