@@ -5,7 +5,8 @@ set -eu
 
 packages="g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libvterm-dev libseccomp-dev clang libclang-rt-14-dev tmux
-wordnet-base wordnet-sense-index wamerican wamerican-large
+wordnet-base wordnet-sense-index scowl wamerican-small wamerican wamerican-large
+fortunes debian-faq debian-reference-en
 python3 man-db groff-base dpkg-dev file"
 
 missing=""

@@ -25,6 +25,8 @@ TEST(RegularForms, SpellingRules) {
       {"city", kNoun, {"cities"}},
       {"day", kNoun, {"days"}},
       {"potato", kNoun, {"potatoes", "potatos"}},
+      {"woman", kNoun, {"womans", "women"}},  // the word list keeps the real one
+      {"human", kNoun, {"humans", "humen"}},
       {"ox", kNoun, {}},  // two-letter nouns: "is" is no plural of "i"
       {"go", kVerb, {"goes", "gos", "goed", "going"}},
       {"hop", kVerb, {"hops", "hopped", "hopping"}},  // one syllable doubles, never "hoped"

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -103,7 +104,7 @@ TEST_F(FakeWordNet, WordsOfASynsetListEachOtherAndOnlyUsableWordsAppear) {
   EXPECT_THAT(synonyms["glad"], UnorderedElementsAre("happy", "it's"));
 }
 
-TEST_F(FakeWordNet, SimilarToAndAlsoSeeReadBothWaysOtherPointersLinkNothing) {
+TEST_F(FakeWordNet, SimilarToAndAlsoSeeReadBothWaysHypernymsRelateAntonymsAndAttributesLinkNothing) {
   WriteData("data.adj", {
       Synset(10, 'a', {"big", "large"}, {"& 00000020 s 0000"}),  // stated at one end only
       Synset(20, 's', {"huge", "enormous"}),
@@ -113,7 +114,11 @@ TEST_F(FakeWordNet, SimilarToAndAlsoSeeReadBothWaysOtherPointersLinkNothing) {
   });
   WriteData("data.noun", {Synset(60, 'n', {"size"}, {"@ 00000070 n 0000"}), Synset(70, 'n', {"magnitude"})});
   Synonyms synonyms = Build();
-  EXPECT_THAT(Keys(synonyms), ElementsAre("big", "enormous", "fast", "huge", "large", "quick", "rapid", "speedy"));
+  // size and magnitude have no synonym but are one step apart; small has only an antonym.
+  EXPECT_THAT(Keys(synonyms), ElementsAre("big", "enormous", "fast", "huge", "large", "magnitude", "quick", "rapid",
+                                          "size", "speedy"));
+  EXPECT_THAT(synonyms["size"], ElementsAre("magnitude"));
+  EXPECT_THAT(synonyms["magnitude"], ElementsAre("size"));
   EXPECT_THAT(synonyms["big"], UnorderedElementsAre("large", "huge", "enormous"));
   EXPECT_THAT(synonyms["enormous"], UnorderedElementsAre("huge", "big", "large"));
   EXPECT_THAT(synonyms["quick"], UnorderedElementsAre("fast", "rapid"));
@@ -132,12 +137,18 @@ TEST_F(FakeWordNet, MostFrequentSenseFirstThenOwnSynsetThenTagsThenCommonness) {
         "run%2:38:00:: 00000020 1 20\n"
         "run%2:38:01:: 00000010 2 5\n"
         "sprint%2:38:00:: 00000010 1 3\n");
-  Write("common", "dash\nscurry\n");
+  Write("common", "operate\nsprint\ndash\nscurry\n");
   Write("rare", "scamper\n");
   Synonyms synonyms = Build();
   // operate: the sense tagged 20 times; sprint: tagged 3 times in its sense;
-  // dash before scamper: commoner list; scurry: a linked synset.
-  EXPECT_THAT(synonyms["run"], ElementsAre("operate", "sprint", "dash", "scamper", "scurry"));
+  // scurry: a linked synset; scamper, missing from the first list, last.
+  EXPECT_THAT(synonyms["run"], ElementsAre("operate", "sprint", "dash", "scurry", "scamper"));
+  Write("common", "dash\nscurry\n");
+  Write("rare", "operate\nscamper\nsprint\n");
+  EXPECT_THAT(Build()["run"], ElementsAre("dash", "scurry", "operate", "sprint", "scamper"));
+  ThesaurusOptions options;
+  options.commonLists = 2;  // nothing rare: the order of senses, kinds, tags and commonness alone
+  EXPECT_THAT(Build(options)["run"], ElementsAre("operate", "sprint", "dash", "scamper", "scurry"));
 }
 
 TEST_F(FakeWordNet, AtMostThirtySynonymsFewerForALongWord) {
@@ -202,6 +213,105 @@ TEST_F(FakeWordNet, ListsOnlyChosenWords) {
   EXPECT_THAT(synonyms["large"], ElementsAre("big"));
 }
 
+// Words with no synonym or few get words one link away after their true
+// synonyms: broader words first, then narrower ones; a word with enough
+// synonyms gets none, and an antonym is never listed, however linked.
+TEST_F(FakeWordNet, RelatedWordsFollowTrueSynonymsOnlyWhereFewAndNeverAntonyms) {
+  WriteData("data.noun", {
+      Synset(10, 'n', {"money"}, {"@ 00000020 n 0000", "~ 00000030 n 0000", "~ 00000031 n 0000"}),
+      Synset(20, 'n', {"wealth", "riches"}),
+      Synset(30, 'n', {"cash", "currency"}),
+      Synset(31, 'n', {"coin"}),
+      Synset(40, 'n', {"car", "auto", "automobile", "motorcar"}, {"@ 00000050 n 0000"}),
+      Synset(50, 'n', {"vehicle"}),
+  });
+  WriteData("data.adj", {
+      Synset(60, 'a', {"hot"}, {"& 00000070 s 0000", "! 00000080 a 0101"}),
+      Synset(70, 's', {"torrid", "scorching"}),
+      Synset(80, 'a', {"cold", "chilly"}, {"^ 00000060 a 0000"}),  // also-see to its own antonym
+  });
+  Write("common", "money\nwealth\nriches\ncash\ncurrency\ncoin\ncar\nauto\nautomobile\nmotorcar\nvehicle\nhot\n"
+                  "torrid\nscorching\ncold\nchilly\n");
+  Synonyms synonyms = Build();
+  EXPECT_THAT(synonyms["money"], ElementsAre("riches", "wealth", "cash", "coin", "currency"));
+  EXPECT_THAT(synonyms["wealth"], ElementsAre("riches", "money"));
+  EXPECT_THAT(synonyms["car"], ElementsAre("auto", "motorcar", "automobile"));
+  EXPECT_THAT(synonyms["vehicle"], ElementsAre("car", "auto", "motorcar", "automobile"));
+  EXPECT_THAT(synonyms["hot"], ElementsAre("torrid", "scorching"));
+  EXPECT_THAT(synonyms["cold"], ElementsAre("chilly"));
+
+  ThesaurusOptions options;
+  options.maxRelated = 2;
+  EXPECT_THAT(Build(options)["money"], ElementsAre("riches", "wealth"));
+  options.maxRelated = 0;  // as before related words: only words with synonyms
+  synonyms = Build(options);
+  EXPECT_EQ(synonyms.count("money"), 0u);
+  EXPECT_EQ(synonyms.count("vehicle"), 0u);
+  EXPECT_THAT(synonyms["wealth"], ElementsAre("riches"));
+}
+
+// The commonest sense speaks first: with no common synonym of its own it
+// opens with its broader word, before the synonyms of rarer senses.
+TEST_F(FakeWordNet, CommonestSenseWithoutSynonymOpensWithItsBroaderWord) {
+  WriteData("data.verb", {
+      Synset(10, 'v', {"run"}, {"@ 00000020 v 0000", "~ 00000040 v 0000"}),
+      Synset(20, 'v', {"hurry", "speed"}),
+      Synset(30, 'v', {"run", "escape", "flee"}),
+      Synset(40, 'v', {"sprint"}),
+  });
+  Write("index.sense",
+        "run%2:38:00:: 00000010 1 100\n"
+        "run%2:38:04:: 00000030 2 10\n");
+  Write("common", "run\nhurry\nspeed\nescape\nflee\nsprint\n");
+  EXPECT_THAT(Build()["run"], ElementsAre("hurry", "flee", "escape", "speed", "sprint"));
+  Write("common", "run\nspeed\nescape\nflee\nsprint\n");
+  Write("rare", "hurry\n");
+  EXPECT_THAT(Build()["run"], ElementsAre("speed", "flee", "escape", "sprint", "hurry"));
+}
+
+// "worse" is a degree of "bad", not another word for it; "larger", the
+// comparative of another adjective, is related to "big" at most.
+TEST_F(FakeWordNet, NeverItsOwnFormsAndComparativesAfterSynonyms) {
+  WriteData("data.adj", {
+      Synset(10, 'a', {"big", "large"}, {"& 00000020 s 0000"}),
+      Synset(20, 's', {"larger", "huge", "bigger"}),
+      Synset(30, 'a', {"bad"}, {"& 00000040 s 0000"}),
+      Synset(40, 's', {"worse", "awful", "terrible"}),
+  });
+  Write("adj.exc", "worse bad\n");
+  Write("common", "big\nlarge\nhuge\nlarger\nbigger\nbad\nworse\nawful\nterrible\n");
+  Synonyms synonyms = Build();
+  EXPECT_THAT(synonyms["big"], ElementsAre("large", "huge", "larger"));
+  EXPECT_THAT(synonyms["bad"], ElementsAre("awful", "terrible"));
+  EXPECT_THAT(synonyms["huge"], ElementsAre("big", "large", "bigger", "larger"));
+}
+
+// Inflected forms and words share the places by commonness: "women" (half
+// of woman's tags) before "user", and a form lists its base first.
+TEST_F(FakeWordNet, FormsCompeteWithWordsByCommonnessAndListTheirBaseFirst) {
+  WriteData("data.noun", {
+      Synset(10, 'n', {"woman", "lady"}),
+      Synset(20, 'n', {"user"}, {"@ 00000030 n 0000"}),
+      Synset(30, 'n', {"person", "individual"}),
+      Synset(40, 'n', {"zymurgy", "fermentation"}),
+  });
+  Write("index.sense",
+        "woman%1:18:00:: 00000010 1 50\n"
+        "user%1:18:00:: 00000020 1 4\n"
+        "person%1:03:00:: 00000030 1 100\n");
+  Write("common", "woman\nlady\nwomen\nuser\nusers\nperson\nindividual\nzymurgy\nfermentation\n");
+  ThesaurusOptions options;
+  options.maxWords = 6;
+  Synonyms synonyms = Build(options);
+  EXPECT_THAT(Keys(synonyms), ElementsAre("individual", "lady", "person", "user", "woman", "women"));
+  EXPECT_THAT(synonyms["women"], ElementsAre("woman", "lady"));
+  EXPECT_THAT(synonyms["user"], ElementsAre("person", "individual"));
+  options.maxWords = 7;
+  EXPECT_THAT(Build(options)["users"], ElementsAre("user", "person", "individual"));
+  options.inflectionSlots = 0;
+  EXPECT_EQ(Build(options).count("women"), 0u);
+}
+
 class Inflections : public FakeWordNet {
  protected:
   void SetUp() override {
@@ -244,6 +354,19 @@ TEST_F(Inflections, FormsOfTheCommonestWordsListTheirBaseFirst) {
   EXPECT_THAT(synonyms["found"], ElementsAre("establish", "find"));  // a word of its own, base last
 }
 
+// "found" is far more often the past of "find" than the verb of its own:
+// then its base comes first.
+TEST_F(Inflections, AWordThatIsLikelierAFormListsItsBaseFirst) {
+  Write("index.sense",
+        "find%2:40:00:: 00000011 1 40\n"
+        "found%2:41:00:: 00000012 1 3\n");
+  EXPECT_THAT(Build()["found"], ElementsAre("find", "establish"));
+  Write("index.sense",
+        "find%2:40:00:: 00000011 1 40\n"
+        "found%2:41:00:: 00000012 1 30\n");
+  EXPECT_THAT(Build()["found"], ElementsAre("establish", "find"));
+}
+
 TEST_F(Inflections, SlotsComeOutOfTheWordLimit) {
   ThesaurusOptions options;
   options.inflectionSlots = 5;
@@ -272,11 +395,12 @@ TEST_F(FakeWordNet, WritesTheSameBytesEveryTime) {
   std::string first = dir + "/first.txt", second = dir + "/second.txt";
   ASSERT_TRUE(WriteThesaurus(BuildThesaurusHere({}), first));
   ASSERT_TRUE(WriteThesaurus(BuildThesaurusHere({}), second));
+  // glad and well-chosen are in no list: rare, so after sad.
   EXPECT_EQ(ReadFile(first),
-            "glad: happy, well-chosen, sad\n"
-            "happy: glad, well-chosen, sad\n"
+            "glad: happy, sad, well-chosen\n"
+            "happy: sad, glad, well-chosen\n"
             "sad: happy, glad, well-chosen\n"
-            "well-chosen: happy, glad, sad\n");
+            "well-chosen: happy, sad, glad\n");
   EXPECT_EQ(ReadFile(first), ReadFile(second));
 }
 
@@ -304,6 +428,17 @@ TEST_F(FakeWordNet, MissingOrDamagedFilesAreReportedByName) {
   WordLists lists;
   EXPECT_FALSE(ReadWordLists({dir + "/common", dir + "/absent"}, lists, error));
   EXPECT_THAT(error, testing::HasSubstr("absent"));
+  EXPECT_FALSE(ReadWordLists({dir + "/common:" + dir + "/gone"}, lists, error));
+  EXPECT_THAT(error, testing::HasSubstr("gone"));
+
+  // Files joined by ":" make one list.
+  Write("common", "tea\n");
+  Write("rare", "chai\r\n");
+  ASSERT_TRUE(ReadWordLists({dir + "/common:" + dir + "/rare", dir + "/rare"}, lists, error)) << error;
+  EXPECT_EQ(lists.listCount, 2);
+  EXPECT_EQ(WordTier(lists, "tea"), 0);
+  EXPECT_EQ(WordTier(lists, "chai"), 0);
+  EXPECT_EQ(WordTier(lists, "java"), 2);
 }
 
 int RunGenerator(const std::vector<std::string>& arguments) {
@@ -330,15 +465,22 @@ TEST_F(FakeWordNet, ProgramWritesTheFileAndFailsPlainly) {
 // The installed WordNet 3.0 and word lists, as the default database uses them.
 TEST(DefaultThesaurus, FromTheInstalledWordNet) {
   const std::string kWordNet = "/usr/share/wordnet";
-  const std::vector<std::string> kLists = {"/usr/share/dict/american-english", "/usr/share/dict/american-english-large"};
-  if (!std::filesystem::exists(kWordNet + "/index.sense") || !std::filesystem::exists(kLists[1]))
+  const std::string kScowl = "/usr/share/dict/scowl/";
+  const std::vector<std::string> kLists = {
+      kScowl + "english-words.10:" + kScowl + "american-words.10",
+      kScowl + "english-words.20:" + kScowl + "american-words.20", "/usr/share/dict/american-english-small",
+      "/usr/share/dict/american-english", "/usr/share/dict/american-english-large"};
+  if (!std::filesystem::exists(kWordNet + "/index.sense") || !std::filesystem::exists(kScowl + "american-words.20") ||
+      !std::filesystem::exists(kLists.back()))
     GTEST_SKIP() << "WordNet or the word lists are not installed (scripts/setup.sh installs them)";
   WordNet wordNet;
   WordLists lists;
   std::string error;
   ASSERT_TRUE(ReadWordNet(kWordNet, wordNet, error)) << error;
   ASSERT_TRUE(ReadWordLists(kLists, lists, error)) << error;
-  Thesaurus thesaurus = BuildThesaurus(wordNet, lists, {});
+  ThesaurusOptions options;
+  options.commonLists = 3;  // as the default database is built
+  Thesaurus thesaurus = BuildThesaurus(wordNet, lists, options);
   ASSERT_EQ(thesaurus.entries.size(), 32762u);
 
   Synonyms synonyms;
@@ -361,7 +503,34 @@ TEST(DefaultThesaurus, FromTheInstalledWordNet) {
   EXPECT_EQ(synonyms["ran"].front(), "run");
   EXPECT_EQ(synonyms["happier"].front(), "happy");
   EXPECT_EQ(synonyms["was"].front(), "be");
+  EXPECT_EQ(synonyms["women"].front(), "woman");
+  EXPECT_EQ(synonyms["users"].front(), "user");
   EXPECT_EQ(synonyms.count("monday"), 0u);
+  // Words WordNet gives no synonym still have an entry, through related words.
+  for (const char* word : {"money", "library", "nature", "fact"}) EXPECT_EQ(synonyms.count(word), 1u) << word;
+  // Never an antonym, never a degree of the word itself.
+  EXPECT_THAT(synonyms["good"], testing::Not(testing::Contains("bad")));
+  EXPECT_THAT(synonyms["bad"], testing::Not(testing::Contains("good")));
+  EXPECT_THAT(synonyms["good"], testing::Not(testing::Contains("better")));
+  EXPECT_THAT(synonyms["bad"], testing::Not(testing::Contains("worse")));
+  EXPECT_THAT(synonyms["big"], testing::Not(testing::Contains("small")));
+  long antonymsListed = 0;
+  for (const auto& synset : wordNet.synsets) {
+    for (const SynsetLink& link : synset.links) {
+      if (link.relation != Relation::kAntonym || link.fromMember < 0 || link.toMember < 0) continue;
+      const auto& other = wordNet.synsets[link.synset];
+      if (link.fromMember >= int(synset.members.size()) || link.toMember >= int(other.members.size())) continue;
+      WordId from = synset.members[link.fromMember].word, to = other.members[link.toMember].word;
+      if (from < 0 || to < 0 || !synonyms.count(wordNet.words[from])) continue;
+      const std::vector<std::string>& list = synonyms[wordNet.words[from]];
+      if (std::find(list.begin(), list.end(), wordNet.words[to]) != list.end()) {
+        ADD_FAILURE() << wordNet.words[from] << " lists its antonym " << wordNet.words[to];
+        if (++antonymsListed == 10) break;
+      }
+    }
+  }
+  long single = std::count_if(synonyms.begin(), synonyms.end(), [](const auto& entry) { return entry.second.size() == 1; });
+  EXPECT_LE(single * 100, long(synonyms.size()) * 15);
 }
 
 }  // namespace

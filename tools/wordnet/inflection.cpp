@@ -66,6 +66,7 @@ void AddPlural(std::string_view base, std::vector<InflectedForm>& forms) {
   } else {
     forms.push_back({stem + "s", kind});
   }
+  if (EndsWith(base, "man")) forms.push_back({stem.substr(0, stem.size() - 2) + "en", kind});  // women, chairmen
 }
 
 void AddPast(std::string_view base, std::vector<InflectedForm>& forms) {

@@ -15,14 +15,20 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wordnet_thesaurus [--wordnet DIR] [--list FILE]... [--words N] [--synonyms N]\n"
-    "                         [--inflections N] [--stats] OUTPUT\n"
+    "                         [--inflections N] [--related N] [--common N] [--stats] OUTPUT\n"
     "  --wordnet DIR     WordNet 3.0 database files (default /usr/share/wordnet)\n"
-    "  --list FILE       a dictionary word list, most common list first; repeatable\n"
-    "                    (default /usr/share/dict/american-english, then american-english-large)\n"
+    "  --list FILE       a dictionary word list, most common list first; repeatable;\n"
+    "                    FILE:FILE... reads several files as one list\n"
+    "                    (default: the levels 10 and 20 of the word lists in\n"
+    "                    /usr/share/dict/scowl, then american-english-small,\n"
+    "                    american-english and american-english-large from /usr/share/dict)\n"
+    "  --common N        words of the first N lists are common, the others rare, listed\n"
+    "                    after the common synonyms (default 1; 3 for the default lists)\n"
     "  --words N         words in the thesaurus (default 32762, the most a database holds;\n"
     "                    the default database takes 30762 to leave room for new words)\n"
     "  --synonyms N      synonyms a word lists at most (default 30)\n"
-    "  --inflections N   places given to inflected forms such as ran, running (default 4000)\n"
+    "  --inflections N   inflected forms such as ran, running at most (default 8000)\n"
+    "  --related N       related words listed at most by a word with few synonyms (default 8)\n"
     "  --stats           report counts and time on standard error\n";
 
 bool ParseCount(const char* text, int& value) {
@@ -46,6 +52,7 @@ int main(int argc, char** argv) {
   std::string output;
   ThesaurusOptions options;
   bool stats = false;
+  bool commonGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     bool hasValue = i + 1 < argc;
@@ -59,6 +66,11 @@ int main(int argc, char** argv) {
       if (!ParseCount(argv[++i], options.maxSynonyms) || options.maxSynonyms < 1) return Fail("bad --synonyms");
     } else if (arg == "--inflections" && hasValue) {
       if (!ParseCount(argv[++i], options.inflectionSlots)) return Fail("bad --inflections");
+    } else if (arg == "--related" && hasValue) {
+      if (!ParseCount(argv[++i], options.maxRelated)) return Fail("bad --related");
+    } else if (arg == "--common" && hasValue) {
+      if (!ParseCount(argv[++i], options.commonLists)) return Fail("bad --common");
+      commonGiven = true;
     } else if (arg == "--stats") {
       stats = true;
     } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -72,7 +84,13 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (listPaths.empty()) listPaths = {"/usr/share/dict/american-english", "/usr/share/dict/american-english-large"};
+  if (listPaths.empty()) {
+    listPaths = {"/usr/share/dict/scowl/english-words.10:/usr/share/dict/scowl/american-words.10",
+                 "/usr/share/dict/scowl/english-words.20:/usr/share/dict/scowl/american-words.20",
+                 "/usr/share/dict/american-english-small", "/usr/share/dict/american-english",
+                 "/usr/share/dict/american-english-large"};
+    if (!commonGiven) options.commonLists = 3;
+  }
 
   auto start = std::chrono::steady_clock::now();
   std::string error;

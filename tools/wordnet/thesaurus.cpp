@@ -7,24 +7,33 @@
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 
 #include "database/records.h"
 #include "tools/wordnet/inflection.h"
 
 namespace {
 
-// A synonym offered to a word, with what makes it relevant; smaller first.
+// A word offered to a word, with what makes it relevant; smaller first.
+// True synonyms come before related words and common words before rare
+// ones, each in the order of the word's senses, most frequent first.
 struct Candidate {
+  int group = 0;       // 0 a synonym, 1 a related word
+  int rare = 0;        // 1 when missing from the first (smallest) word list
   int senseOrder = 0;  // which of the word's senses, most frequent first
-  int kind = 0;        // 0 same synset, 1 a linked synset
+  int kind = 0;        // a Kind
   int negativeTags = 0;
-  int rank = 0;        // the synonym's commonness rank, unique
+  int rank = 0;        // the word's commonness rank, unique
   WordId word = -1;
+  bool verbSense = false;  // offered by a sense of the word as a verb
 };
 
+// How a candidate was reached from the word's sense, closest first.
+enum Kind : int { kSameSynset, kLinkedSynset, kHypernym, kHyponym, kDerived, kDerivedOtherPart };
+
 bool operator<(const Candidate& a, const Candidate& b) {
-  return std::tie(a.senseOrder, a.kind, a.negativeTags, a.rank) <
-         std::tie(b.senseOrder, b.kind, b.negativeTags, b.rank);
+  return std::tie(a.group, a.rare, a.senseOrder, a.kind, a.negativeTags, a.rank) <
+         std::tie(b.group, b.rare, b.senseOrder, b.kind, b.negativeTags, b.rank);
 }
 
 struct Builder {
@@ -37,6 +46,10 @@ struct Builder {
   std::vector<char> inSet;
   std::vector<int> seen;  // stamps for removing repeats
   int stamp = 0;
+  std::vector<int> tier;                  // per WordId: WordTier
+  std::vector<int> tags;                  // per WordId: times tagged in any sense
+  std::vector<char> comparative;  // per WordId: the -er or -est of some adjective (larger, best)
+  std::unordered_map<std::string, std::vector<std::string>> irregular;  // base -> its irregular forms
 };
 
 constexpr unsigned kAllParts = (1u << kPartCount) - 1;
@@ -44,7 +57,10 @@ constexpr unsigned kAllParts = (1u << kPartCount) - 1;
 void RankWords(Builder& b) {
   const WordNet& wn = b.wordNet;
   std::size_t count = wn.words.size();
-  std::vector<int> tier(count), tags(count, 0);
+  std::vector<int>& tier = b.tier;
+  std::vector<int>& tags = b.tags;
+  tier.assign(count, 0);
+  tags.assign(count, 0);
   for (std::size_t w = 0; w < count; ++w) {
     tier[w] = WordTier(b.lists, wn.words[w]);
     for (const WordSense& sense : wn.senses[w]) tags[w] += wn.synsets[sense.synset].members[sense.member].tagCount;
@@ -57,6 +73,27 @@ void RankWords(Builder& b) {
   });
   b.rank.resize(count);
   for (std::size_t r = 0; r < count; ++r) b.rank[b.ranked[r]] = int(r);
+}
+
+// Which lemmas are degrees of an adjective, and each base's irregular forms.
+void MarkForms(Builder& b) {
+  const WordNet& wn = b.wordNet;
+  b.comparative.assign(wn.words.size(), 0);
+  auto mark = [&](const std::string& form) {
+    auto id = wn.wordIds.find(form);
+    if (id != wn.wordIds.end()) b.comparative[id->second] = 1;
+  };
+  for (const Inflection& exception : wn.exceptions) {
+    b.irregular[exception.base].push_back(exception.form);
+    if (exception.part == kAdjective) mark(exception.form);
+  }
+  for (WordId w = 0; w < WordId(wn.words.size()); ++w) {
+    for (const WordSense& sense : wn.senses[w]) {
+      if (wn.synsets[sense.synset].part != kAdjective) continue;
+      for (const InflectedForm& form : RegularForms(wn.words[w], kAdjective)) mark(form.text);
+      break;
+    }
+  }
 }
 
 // The word's senses of the parts in `parts`, most frequent first.
@@ -75,24 +112,87 @@ std::vector<WordSense> OrderedSenses(const Builder& b, WordId word, unsigned par
   return senses;
 }
 
+// Texts that are forms of `word` itself ("worse" of "bad", "turning" of
+// "turn"): a form says nothing a thesaurus should offer for its base.
+std::vector<std::string> OwnForms(const Builder& b, WordId word) {
+  const std::string& text = b.wordNet.words[word];
+  unsigned parts = 0;
+  for (const WordSense& sense : b.wordNet.senses[word]) parts |= 1u << b.wordNet.synsets[sense.synset].part;
+  std::vector<std::string> forms;
+  for (int p = 0; p < kPartCount; ++p) {
+    if (!(parts & (1u << p))) continue;
+    for (const InflectedForm& form : RegularForms(text, PartOfSpeech(p))) forms.push_back(form.text);
+  }
+  auto irregular = b.irregular.find(text);
+  if (irregular != b.irregular.end()) forms.insert(forms.end(), irregular->second.begin(), irregular->second.end());
+  return forms;
+}
+
+int KindOf(Relation relation, bool samePart) {
+  switch (relation) {
+    case Relation::kSimilar:
+    case Relation::kAlsoSee: return kLinkedSynset;
+    case Relation::kHypernym: return kHypernym;
+    case Relation::kHyponym: return kHyponym;
+    case Relation::kDerived:
+    case Relation::kAntonym: break;
+  }
+  return samePart ? kDerived : kDerivedOtherPart;
+}
+
+// Everything the word's senses of `parts` offer, best first, each word
+// once: its synsets' words, similar-to and also-see synsets' words, then
+// as related words the hypernyms, hyponyms and derived words one link
+// away. Never an antonym of the word in any sense, never a form of it.
 std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
   const WordNet& wn = b.wordNet;
   std::vector<Candidate> found;
-  auto offer = [&](int senseOrder, int kind, const SynsetMember& member) {
-    if (member.word >= 0 && member.word != word)
-      found.push_back({senseOrder, kind, -member.tagCount, b.rank[member.word], member.word});
+  ++b.stamp;
+  b.seen[word] = b.stamp;
+  for (const std::string& form : OwnForms(b, word)) {
+    auto id = wn.wordIds.find(form);
+    if (id != wn.wordIds.end()) b.seen[id->second] = b.stamp;
+  }
+  // Antonyms stand between words, but their synsets and the synsets
+  // similar to them hold the indirect antonyms ("hot": "cold", "chilly",
+  // "icy"), which no link of like meaning may bring back.
+  auto exclude = [&](const Synset& synset) {
+    for (const SynsetMember& member : synset.members) {
+      if (member.word >= 0) b.seen[member.word] = b.stamp;
+    }
   };
+  for (const WordSense& sense : wn.senses[word]) {
+    for (const SynsetLink& link : wn.synsets[sense.synset].links) {
+      if (link.relation != Relation::kAntonym || (link.fromMember >= 0 && link.fromMember != sense.member)) continue;
+      const Synset& opposite = wn.synsets[link.synset];
+      exclude(opposite);
+      for (const SynsetLink& similar : opposite.links) {
+        if (similar.relation == Relation::kSimilar) exclude(wn.synsets[similar.synset]);
+      }
+    }
+  }
   std::vector<WordSense> senses = OrderedSenses(b, word, parts);
+  auto offer = [&](int senseOrder, int kind, const Synset& synset, const SynsetMember& member) {
+    if (member.word < 0 || b.seen[member.word] == b.stamp) return;
+    int group = kind <= kLinkedSynset ? 0 : 1;
+    // The comparative of another adjective is a degree of it, not a synonym (big: larger).
+    if (synset.part == kAdjective && b.comparative[member.word]) group = 1;
+    int rare = WordTier(b.lists, wn.words[member.word]) >= b.options.commonLists ? 1 : 0;
+    bool verb = wn.synsets[senses[senseOrder].synset].part == kVerb;
+    found.push_back({group, rare, senseOrder, kind, -member.tagCount, b.rank[member.word], member.word, verb});
+  };
   for (int order = 0; order < int(senses.size()); ++order) {
     const Synset& synset = wn.synsets[senses[order].synset];
-    for (const SynsetMember& member : synset.members) offer(order, 0, member);
+    for (const SynsetMember& member : synset.members) offer(order, kSameSynset, synset, member);
     for (const SynsetLink& link : synset.links) {
+      if (link.relation == Relation::kAntonym) continue;
       if (link.fromMember >= 0 && link.fromMember != senses[order].member) continue;
       const Synset& target = wn.synsets[link.synset];
+      int kind = KindOf(link.relation, target.part == synset.part);
       if (link.toMember < 0) {
-        for (const SynsetMember& member : target.members) offer(order, 1, member);
+        for (const SynsetMember& member : target.members) offer(order, kind, target, member);
       } else if (link.toMember < int(target.members.size())) {
-        offer(order, 1, target.members[link.toMember]);
+        offer(order, kind, target, target.members[link.toMember]);
       }
     }
   }
@@ -108,7 +208,7 @@ std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
 
 bool HasSynonymInSet(const Builder& b, WordId word) {
   for (const Candidate& c : b.candidates[word]) {
-    if (b.inSet[c.word]) return true;
+    if (b.inSet[c.word] && (c.group == 0 || b.options.maxRelated > 0)) return true;
   }
   return false;
 }
@@ -117,29 +217,42 @@ int LinkLimit(const Builder& b, const std::string& word) {
   return std::max(0, std::min(b.options.maxSynonyms, (kMaxEntryLength - int(word.size())) / 2));
 }
 
-// The `limit` most common words that have synonyms. A word whose synonyms
-// are all rarer than the words chosen so far brings its best synonym along
-// ("health" brings "wellness"), so that every chosen word lists at least one.
-void ChooseWords(Builder& b, int limit) {
-  b.inSet.assign(b.wordNet.words.size(), 0);
-  int size = 0;
-  for (WordId w : b.ranked) {
-    if (size == limit) break;
-    if (b.inSet[w] || b.candidates[w].empty() || LinkLimit(b, b.wordNet.words[w]) == 0) continue;
-    WordId best = b.candidates[w].front().word;
-    if (HasSynonymInSet(b, w)) {
-      b.inSet[w] = 1, ++size;
-    } else if (size + 2 <= limit && LinkLimit(b, b.wordNet.words[best]) > 0) {
-      b.inSet[w] = 1, b.inSet[best] = 1, size += 2;
-    }
-  }
+// False when the synonym is not added: the word itself, a repeat, no room.
+bool AppendSynonym(const Builder& b, ThesaurusEntry& entry, WordId synonym) {
+  const std::string& text = b.wordNet.words[synonym];
+  if (text == entry.word || int(entry.synonyms.size()) >= LinkLimit(b, entry.word)) return false;
+  if (std::find(entry.synonyms.begin(), entry.synonyms.end(), text) != entry.synonyms.end()) return false;
+  entry.synonyms.push_back(text);
+  return true;
 }
 
-void AppendSynonym(const Builder& b, ThesaurusEntry& entry, WordId synonym) {
-  const std::string& text = b.wordNet.words[synonym];
-  if (text == entry.word || int(entry.synonyms.size()) >= LinkLimit(b, entry.word)) return;
-  if (std::find(entry.synonyms.begin(), entry.synonyms.end(), text) != entry.synonyms.end()) return;
-  entry.synonyms.push_back(text);
+// The chosen words among `candidates`, true synonyms first; a word with
+// few of them goes on with some related words, so that the list helps.
+// When the word's commonest sense is a verb with no synonym ("run" as in
+// running), the first word offered is its broader word all the same
+// ("hurry"), not a synonym of some rarer sense ("escape"). The broader
+// word of a noun is too often an abstraction ("right": "abstraction"),
+// a narrower one too often an instance ("light": "sun").
+void AppendCandidates(const Builder& b, ThesaurusEntry& entry, const std::vector<Candidate>& candidates) {
+  int synonyms = 0, related = 0;
+  auto chosenInFirstSense = [&](const Candidate& c) { return b.inSet[c.word] && c.senseOrder == 0; };
+  if (b.options.maxRelated > 0 && std::none_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+        return chosenInFirstSense(c) && c.group == 0;
+      })) {
+    auto first = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+      return chosenInFirstSense(c) && c.verbSense && c.kind == kHypernym && c.rare == 0 && c.group == 1;
+    });
+    if (first != candidates.end() && AppendSynonym(b, entry, first->word)) ++related;
+  }
+  for (const Candidate& c : candidates) {
+    if (!b.inSet[c.word]) continue;
+    if (c.group == 0) {
+      AppendSynonym(b, entry, c.word);
+      ++synonyms;
+    } else if (synonyms < b.options.fewSynonyms && related < b.options.maxRelated) {
+      if (AppendSynonym(b, entry, c.word)) ++related;
+    }
+  }
 }
 
 struct BaseOf {
@@ -155,8 +268,10 @@ bool HasPart(const Builder& b, WordId word, PartOfSpeech part) {
   return false;
 }
 
-// Inflected forms of the chosen words that a word list knows, each with
-// its chosen base words and their parts of speech, bases by rank.
+// Inflected forms that a word list knows of the words that have something
+// to list, each with its base words and their parts of speech, bases by
+// rank. A form that is a word of its own with something to list is left
+// to compete as that word.
 std::map<std::string, std::vector<BaseOf>> InflectedForms(const Builder& b) {
   const WordNet& wn = b.wordNet;
   std::map<std::string, std::vector<BaseOf>> forms;
@@ -166,7 +281,7 @@ std::map<std::string, std::vector<BaseOf>> InflectedForms(const Builder& b) {
   };
   for (const Inflection& exception : wn.exceptions) {
     auto base = wn.wordIds.find(exception.base);
-    if (base != wn.wordIds.end() && b.inSet[base->second] && HasPart(b, base->second, exception.part))
+    if (base != wn.wordIds.end() && !b.candidates[base->second].empty() && HasPart(b, base->second, exception.part))
       add(exception.form, base->second, exception.part);
   }
   // Where the exception lists give a word's form of some kind, the regular
@@ -178,7 +293,7 @@ std::map<std::string, std::vector<BaseOf>> InflectedForms(const Builder& b) {
       irregularKinds[{base->second, exception.part}].push_back(KindOfIrregular(exception.form, exception.part));
   }
   for (WordId w : b.ranked) {
-    if (!b.inSet[w]) continue;
+    if (b.candidates[w].empty()) continue;
     for (int p = 0; p < kPartCount; ++p) {
       PartOfSpeech part = PartOfSpeech(p);
       if (!HasPart(b, w, part)) continue;
@@ -200,21 +315,84 @@ std::map<std::string, std::vector<BaseOf>> InflectedForms(const Builder& b) {
   return forms;
 }
 
+// How often a form is likely seen: its best base's tags in the parts of
+// speech the form belongs to ("women": the noun "woman"'s).
+int FormScore(const Builder& b, const std::vector<BaseOf>& bases) {
+  const WordNet& wn = b.wordNet;
+  int tags = 0;
+  for (const WordSense& sense : wn.senses[bases.front().base]) {
+    const Synset& synset = wn.synsets[sense.synset];
+    for (const BaseOf& base : bases) {
+      if (base.base == bases.front().base && base.part == synset.part) tags += synset.members[sense.member].tagCount;
+    }
+  }
+  return tags;
+}
+
+// A word or an inflected form that may get a place.
+struct Contender {
+  int tier = 0;   // the first word list holding it
+  int score = 0;  // how often it is likely seen: twice the word's tag count, or its base's in that part
+  int isForm = 0;
+  int senses = 0;
+  WordId word = -1;                                // a word of WordNet's, or
+  const std::string* form = nullptr;               // an inflected form
+  const std::vector<BaseOf>* bases = nullptr;
+  const std::string& Text(const WordNet& wn) const { return form ? *form : wn.words[word]; }
+};
+
+// Words and forms compete for the places by commonness alone: first the
+// smallest word list holding them, then how often they were tagged (a form
+// counts half of its base's tags in that part of speech: "women" beside
+// "woman"). A word whose synonyms all rank lower than the entries chosen so
+// far brings its best one along ("health" brings "wellness"), so that every
+// word lists at least one; a form needs a chosen base to list first. At
+// most `maxForms` forms.
+std::vector<const Contender*> ChooseEntries(Builder& b, const std::vector<Contender>& contenders, int limit,
+                                            int maxForms) {
+  const WordNet& wn = b.wordNet;
+  b.inSet.assign(wn.words.size(), 0);
+  std::vector<const Contender*> order;
+  for (const Contender& c : contenders) order.push_back(&c);
+  auto key = [&](const Contender* c) {
+    return std::make_tuple(c->tier, -c->score, c->isForm, -c->senses, c->Text(wn).size(), std::cref(c->Text(wn)));
+  };
+  std::sort(order.begin(), order.end(), [&](const Contender* x, const Contender* y) { return key(x) < key(y); });
+  std::vector<const Contender*> forms;
+  int size = 0;
+  for (const Contender* c : order) {
+    if (size == limit) break;
+    if (c->form) {
+      if (int(forms.size()) == maxForms || LinkLimit(b, *c->form) == 0) continue;
+      bool hasBase = std::any_of(c->bases->begin(), c->bases->end(), [&](const BaseOf& base) { return b.inSet[base.base]; });
+      if (hasBase) forms.push_back(c), ++size;
+      continue;
+    }
+    WordId w = c->word;
+    if (b.inSet[w] || LinkLimit(b, wn.words[w]) == 0) continue;
+    const Candidate& best = b.candidates[w].front();
+    if (HasSynonymInSet(b, w)) {
+      b.inSet[w] = 1, ++size;
+    } else if (size + 2 <= limit && (best.group == 0 || b.options.maxRelated > 0) &&
+               LinkLimit(b, wn.words[best.word]) > 0) {
+      b.inSet[w] = 1, b.inSet[best.word] = 1, size += 2;
+    }
+  }
+  return forms;
+}
+
 ThesaurusEntry InflectedEntry(Builder& b, const std::string& form, const std::vector<BaseOf>& bases) {
   ThesaurusEntry entry{form, {}, true};
   // Bases come by rank, so a base's parts of speech are adjacent: "goes"
   // takes the synonyms of both the noun and the verb "go", by sense frequency.
   std::vector<std::pair<WordId, unsigned>> parts;
   for (const BaseOf& base : bases) {
+    if (!b.inSet[base.base]) continue;
     if (parts.empty() || parts.back().first != base.base) parts.push_back({base.base, 0});
     parts.back().second |= 1u << base.part;
   }
   for (const auto& [base, mask] : parts) AppendSynonym(b, entry, base);
-  for (const auto& [base, mask] : parts) {
-    for (const Candidate& c : CandidatesOf(b, base, mask)) {
-      if (b.inSet[c.word]) AppendSynonym(b, entry, c.word);
-    }
-  }
+  for (const auto& [base, mask] : parts) AppendCandidates(b, entry, CandidatesOf(b, base, mask));
   return entry;
 }
 
@@ -222,18 +400,24 @@ ThesaurusEntry InflectedEntry(Builder& b, const std::string& form, const std::ve
 
 bool ReadWordLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error) {
   lists = WordLists();
-  for (const std::string& path : paths) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-      error = "cannot read " + path;
-      return false;
-    }
-    std::size_t at = 0;
-    while (at < text.size()) {
-      std::size_t end = std::min(text.find('\n', at), text.size());
-      std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
-      if (stop > at) lists.tiers.try_emplace(text.substr(at, stop - at), lists.listCount);
-      at = end + 1;
+  for (const std::string& joined : paths) {
+    // "a:b" reads both files as one list.
+    for (std::size_t from = 0; from <= joined.size();) {
+      std::size_t colon = std::min(joined.find(':', from), joined.size());
+      std::string path = joined.substr(from, colon - from);
+      from = colon + 1;
+      std::string text;
+      if (!ReadWholeFile(path, text)) {
+        error = "cannot read " + path;
+        return false;
+      }
+      std::size_t at = 0;
+      while (at < text.size()) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
+        if (stop > at) lists.tiers.try_emplace(text.substr(at, stop - at), lists.listCount);
+        at = end + 1;
+      }
     }
     ++lists.listCount;
   }
@@ -246,52 +430,49 @@ int WordTier(const WordLists& lists, const std::string& word) {
 }
 
 Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const ThesaurusOptions& options) {
-  Builder b{wordNet, lists, options, {}, {}, {}, {}, {}, 0};
+  Builder b{wordNet, lists, options, {}, {}, {}, {}, {}, 0, {}, {}, {}, {}};
   std::size_t count = wordNet.words.size();
   b.seen.assign(count, 0);
   RankWords(b);
+  MarkForms(b);
   b.candidates.resize(count);
   for (WordId w = 0; w < WordId(count); ++w) b.candidates[w] = CandidatesOf(b, w, kAllParts);
 
   int maxWords = std::max(0, options.maxWords);
-  int slots = std::clamp(options.inflectionSlots, 0, maxWords);
-  ChooseWords(b, maxWords - slots);
-
   std::map<std::string, std::vector<BaseOf>> forms = InflectedForms(b);
-  // Common forms of common words first.
-  struct NewForm {
-    int tier;
-    int baseRank;
-    const std::string* form;
-    const std::vector<BaseOf>* bases;
-  };
-  std::vector<NewForm> newForms;
+  std::vector<Contender> contenders;
+  for (WordId w = 0; w < WordId(count); ++w) {
+    if (!b.candidates[w].empty())
+      contenders.push_back({b.tier[w], 2 * b.tags[w], 0, int(wordNet.senses[w].size()), w, nullptr, nullptr});
+  }
   for (const auto& [form, bases] : forms) {
     auto known = wordNet.wordIds.find(form);
-    if (known == wordNet.wordIds.end() || !b.inSet[known->second])
-      newForms.push_back({WordTier(lists, form), b.rank[bases.front().base], &form, &bases});
+    if (known != wordNet.wordIds.end() && !b.candidates[known->second].empty()) continue;
+    contenders.push_back({WordTier(lists, form), FormScore(b, bases), 1, 0, -1, &form, &bases});
   }
-  std::sort(newForms.begin(), newForms.end(), [](const NewForm& x, const NewForm& y) {
-    return std::tie(x.tier, x.baseRank, *x.form) < std::tie(y.tier, y.baseRank, *y.form);
-  });
-  if (int(newForms.size()) > slots) newForms.resize(slots);
+  std::vector<const Contender*> newForms = ChooseEntries(b, contenders, maxWords, std::max(0, options.inflectionSlots));
 
   Thesaurus thesaurus;
   for (WordId w : b.ranked) {
     if (!b.inSet[w]) continue;
     ThesaurusEntry& entry = thesaurus.entries.emplace_back();
     entry.word = wordNet.words[w];
-    for (const Candidate& c : b.candidates[w]) {
-      if (b.inSet[c.word]) AppendSynonym(b, entry, c.word);
-    }
-    // A word that is also an inflected form ("found", "left") ends with its bases, room permitting.
+    // A word that is also an inflected form lists its bases too: first
+    // when the form is the likelier reading ("found": "find", "eyes":
+    // "eye"), as the contenders were scored; else last, room permitting.
     auto inflected = forms.find(entry.word);
-    if (inflected != forms.end()) {
-      for (const BaseOf& base : inflected->second) AppendSynonym(b, entry, base.base);
-    }
+    bool basesFirst = inflected != forms.end() && FormScore(b, inflected->second) > 2 * b.tags[w];
+    auto appendBases = [&] {
+      for (const BaseOf& base : inflected->second) {
+        if (b.inSet[base.base]) AppendSynonym(b, entry, base.base);
+      }
+    };
+    if (basesFirst) appendBases();
+    AppendCandidates(b, entry, b.candidates[w]);
+    if (inflected != forms.end() && !basesFirst) appendBases();
   }
-  for (const NewForm& form : newForms) {
-    thesaurus.entries.push_back(InflectedEntry(b, *form.form, *form.bases));
+  for (const Contender* form : newForms) {
+    thesaurus.entries.push_back(InflectedEntry(b, *form->form, *form->bases));
     ++thesaurus.inflectedCount;
   }
   std::sort(thesaurus.entries.begin(), thesaurus.entries.end(),

@@ -1,22 +1,31 @@
 // The default thesaurus made from WordNet: which words it holds and which
 // synonyms each lists, in which order.
 //
-// Words: WordNet lemmas that IsUsableLemma accepts and that have a synonym,
-// ranked by commonness (first the smallest dictionary word list that holds
-// the word, then how often the word was tagged in any sense, then its number
-// of senses, then shorter first, then by text), the most common kept, up to
-// the limit a database can name. A common word whose synonyms are all rare
-// brings its best one along, so that no word is listed without synonyms.
-// A few thousand of the places go to common inflected forms (ran, running,
-// happier) instead, so that words of running text are found too; each lists
-// its base word first, then the base's synonyms of that part of speech.
+// Words: WordNet lemmas that IsUsableLemma accepts and that have something
+// to list, and the inflected forms of them that a word list knows (ran,
+// running, women, happier), ranked together by commonness: first the
+// smallest dictionary word list that holds the word, then how often it was
+// tagged in any sense (a form counts half its base's tags in that part of
+// speech), then its number of senses, then shorter first, then by text.
+// The most common are kept, up to the limit a database can name. A word
+// whose synonyms all rank lower brings its best one along, so that no word
+// is listed without synonyms; a form needs a chosen base, which it lists
+// first, then the base's synonyms of that part of speech. A word that is
+// also a form lists its bases first when the form is the likelier reading
+// (found: find), else last.
 //
 // Synonyms of a word: the other words of each of its synsets, and the words
 // of the synsets joined to them by similar-to and also-see, read in both
-// directions. Only words of the thesaurus are listed, never the word itself,
-// most relevant first: the word's more frequent senses first, in a sense its
-// synset's own words before linked ones, then the synonym's tag count in
-// that sense, then the synonym's commonness.
+// directions; a word with fewer than three goes on with related words one
+// link away (broader, then narrower, then derived words). Never an antonym
+// or a word of an antonym's cluster, never a form of the word itself, and
+// the comparative of another adjective (larger for big) only as related.
+// Only words of the thesaurus are listed, never the word itself, most
+// relevant first: true synonyms before related words, common ones (in the
+// first commonLists word lists) before rare ones, then the word's more frequent senses
+// first, in a sense its synset's own words before linked ones, then the
+// synonym's tag count in that sense, then its commonness. When the word's
+// commonest sense is a verb with no synonym, its broader word opens the list.
 #pragma once
 
 #include <string>
@@ -28,6 +37,7 @@
 
 // Dictionary word lists (one word a line), smallest first: a word of an
 // earlier list counts as more common than one found only in a later one.
+// A path may join several files with ":" into one list.
 struct WordLists {
   std::unordered_map<std::string, int> tiers;  // word -> index of the first list holding it
   int listCount = 0;
@@ -41,7 +51,10 @@ int WordTier(const WordLists& lists, const std::string& word);
 struct ThesaurusOptions {
   int maxWords = kMaxWords;  // what a database can name beside its 4 reserved records
   int maxSynonyms = 30;      // what the pop-up holds
-  int inflectionSlots = 4000;
+  int inflectionSlots = 8000;  // inflected forms at most
+  int commonLists = 1;  // words of the first lists are common, the rest rare
+  int fewSynonyms = 3;  // a word with fewer true synonyms lists related words too,
+  int maxRelated = 8;   // at most this many
 };
 
 struct ThesaurusEntry {

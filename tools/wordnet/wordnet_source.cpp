@@ -32,14 +32,30 @@ constexpr DataFile kExceptionFiles[] = {
     {"adv.exc", kAdverb},
 };
 
-// Pointer symbols that join synsets of like meaning: similar to, also see.
-constexpr std::string_view kLinkSymbols[] = {"&", "^"};
+// The pointer symbols we read; instance links lead to proper nouns.
+struct LinkSymbol {
+  std::string_view symbol;
+  Relation relation;
+};
+
+constexpr LinkSymbol kLinkSymbols[] = {
+    {"&", Relation::kSimilar},  {"^", Relation::kAlsoSee}, {"@", Relation::kHypernym},
+    {"~", Relation::kHyponym},  {"+", Relation::kDerived}, {"!", Relation::kAntonym},
+};
+
+// The relation a link bears read from its far end.
+Relation Reverse(Relation relation) {
+  if (relation == Relation::kHypernym) return Relation::kHyponym;
+  if (relation == Relation::kHyponym) return Relation::kHypernym;
+  return relation;
+}
 
 struct PendingLink {
   int synset;
   std::uint64_t target;  // SynsetKey of the far end
   int fromMember;
   int toMember;
+  Relation relation;
 };
 
 std::uint64_t SynsetKey(PartOfSpeech part, std::uint32_t offset) {
@@ -161,7 +177,9 @@ bool ReadDataFile(const std::string& path, PartOfSpeech part, WordNet& wordNet,
     std::size_t at = 5 + 2 * wordCount;
     for (std::uint32_t i = 0; i < linkCount; ++i, at += 4) {
       std::string_view symbol = fields[at];
-      if (std::find(std::begin(kLinkSymbols), std::end(kLinkSymbols), symbol) == std::end(kLinkSymbols)) continue;
+      auto known = std::find_if(std::begin(kLinkSymbols), std::end(kLinkSymbols),
+                                [&](const LinkSymbol& link) { return link.symbol == symbol; });
+      if (known == std::end(kLinkSymbols)) continue;
       std::uint32_t target = 0, ends = 0;
       int targetPart = PartOfType(fields[at + 2]);
       if (!ParseNumber(fields[at + 1], target) || targetPart < 0 || !ParseNumber(fields[at + 3], ends, 16)) {
@@ -170,7 +188,7 @@ bool ReadDataFile(const std::string& path, PartOfSpeech part, WordNet& wordNet,
       }
       // "0000" joins whole synsets; otherwise source and target word numbers, 1-based.
       pending.push_back({synset, SynsetKey(PartOfSpeech(targetPart), target), int(ends >> 8) - 1,
-                         int(ends & 0xff) - 1});
+                         int(ends & 0xff) - 1, known->relation});
     }
     return true;
   });
@@ -257,16 +275,19 @@ bool ReadWordNet(const std::string& directory, WordNet& wordNet, std::string& er
   for (const PendingLink& link : pending) {
     auto target = synsetIndex.find(link.target);
     if (target == synsetIndex.end()) continue;
-    wordNet.synsets[link.synset].links.push_back({target->second, link.fromMember, link.toMember});
-    wordNet.synsets[target->second].links.push_back({link.synset, link.toMember, link.fromMember});
+    wordNet.synsets[link.synset].links.push_back({target->second, link.fromMember, link.toMember, link.relation});
+    wordNet.synsets[target->second].links.push_back(
+        {link.synset, link.toMember, link.fromMember, Reverse(link.relation)});
   }
   // WordNet states most of these links at both ends already.
   for (Synset& synset : wordNet.synsets) {
     auto order = [](const SynsetLink& a, const SynsetLink& b) {
-      return std::tie(a.synset, a.fromMember, a.toMember) < std::tie(b.synset, b.fromMember, b.toMember);
+      return std::tie(a.synset, a.fromMember, a.toMember, a.relation) <
+             std::tie(b.synset, b.fromMember, b.toMember, b.relation);
     };
     auto same = [](const SynsetLink& a, const SynsetLink& b) {
-      return a.synset == b.synset && a.fromMember == b.fromMember && a.toMember == b.toMember;
+      return a.synset == b.synset && a.fromMember == b.fromMember && a.toMember == b.toMember &&
+             a.relation == b.relation;
     };
     std::sort(synset.links.begin(), synset.links.end(), order);
     synset.links.erase(std::unique(synset.links.begin(), synset.links.end(), same), synset.links.end());

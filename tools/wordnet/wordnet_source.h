@@ -1,6 +1,7 @@
 // What the thesaurus generator takes from WordNet 3.0: the synsets with the
-// words we can use, the similar-to and also-see links between them, how
-// often each word was seen in each sense, and the irregular inflections.
+// words we can use, the links between them that a thesaurus can use (and
+// the antonyms, which it must keep out), how often each word was seen in
+// each sense, and the irregular inflections.
 //
 // Files read from the WordNet directory (the layout of wndb(5WN)):
 //   data.noun data.verb data.adj data.adv   one synset per line
@@ -24,12 +25,18 @@ struct SynsetMember {
   int senseNumber = 9999;  // the word's rank among its senses of this part of speech
 };
 
-// A similar-to or also-see link, stored at both ends so that every link
-// reads in both directions. A member of -1 stands for the whole synset.
+// How the far end of a link relates to the near end. Similar-to and
+// also-see join synsets of like meaning; the rest give related words.
+enum class Relation : int { kSimilar, kAlsoSee, kHypernym, kHyponym, kDerived, kAntonym };
+
+// A link, stored at both ends so that every link reads in both directions
+// (a hypernym read backwards is a hyponym). A member of -1 stands for the
+// whole synset.
 struct SynsetLink {
   int synset = 0;
   int fromMember = -1;
   int toMember = -1;
+  Relation relation = Relation::kSimilar;
 };
 
 struct Synset {
