@@ -1,6 +1,5 @@
 #include "resident/input_scanner.h"
 
-#include "screen/utf8.h"
 
 namespace {
 
@@ -16,7 +15,6 @@ void Complete(InputScanner& scanner, InputUnitHandler handler, void* context) {
   scanner.unit.clear();
   scanner.unitSent = 0;
   scanner.overlong = false;
-  scanner.state = InputState::kGround;
 }
 
 void Append(InputScanner& scanner, char c, InputUnitHandler handler, void* context) {
@@ -31,96 +29,30 @@ void Append(InputScanner& scanner, char c, InputUnitHandler handler, void* conte
   }
 }
 
-// CSI, digits and the byte just added: the shape of rxvt-unicode's numbered keys.
-bool IsNumberedKey(std::string_view unit) {
-  if (unit.size() < 4 || unit.substr(0, 2) != "\x1b[") return false;
-  for (char digit : unit.substr(2, unit.size() - 3))
-    if (digit < '0' || digit > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 void ScanInput(InputScanner& scanner, const char* bytes, std::size_t length, InputUnitHandler handler,
                void* context) {
   for (std::size_t i = 0; i < length; ++i) {
     char c = bytes[i];
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (scanner.state) {
-      case InputState::kGround:
-        scanner.unit.assign(1, c);
-        scanner.unitSent = 0;
-        if (c == kEsc) {
-          scanner.state = InputState::kEscape;
-        } else if ((scanner.remaining = Utf8Continuations(u)) > 0) {
-          scanner.state = InputState::kUtf8;
-        } else {
-          Complete(scanner, handler, context);
-        }
-        break;
-      case InputState::kUtf8:
-        if (scanner.unit.size() == 1 ? !Utf8FitsLead(static_cast<unsigned char>(scanner.unit[0]), u)
-                                     : !IsUtf8Continuation(u)) {
-          // broken character: what came is a unit, this byte starts anew
-          Complete(scanner, handler, context);
-          --i;
-          break;
-        }
-        scanner.unit += c;
-        if (--scanner.remaining == 0) Complete(scanner, handler, context);
-        break;
-      case InputState::kEscape:
-        if (c == kEsc) {  // Esc pressed twice, or Alt with a sequence: the first is a unit
-          Complete(scanner, handler, context);
-          --i;
-          break;
-        }
-        scanner.unit += c;
-        if (c == '[') scanner.state = InputState::kCsi;
-        else if (c == 'O') scanner.state = InputState::kSs3;
-        else if (OpensSequence(c)) scanner.state = InputState::kString;
-        else Complete(scanner, handler, context);  // Alt with a key
-        break;
-      case InputState::kCsi:
-        if (c == kEsc) {
-          Complete(scanner, handler, context);
-          --i;
-          break;
-        }
+    if (!InUnit(scanner.tokenizer)) {
+      scanner.unit.clear();
+      scanner.unitSent = 0;
+    }
+    switch (StepToken(scanner.tokenizer, static_cast<std::uint8_t>(c), TokenDialect::kKeys)) {
+      case TokenStep::kMore:
         Append(scanner, c, handler, context);
-        if (u >= 0x40 && u <= 0x7E) {
-          if (c == 'M' && scanner.unit == "\x1b[M") {  // an old-style mouse report: three bytes follow
-            scanner.state = InputState::kMouse;
-            scanner.remaining = 3;
-          } else if (c == '[' && scanner.unit == "\x1b[[") {  // the Linux console's F1-F5: a letter follows
-            scanner.state = InputState::kSs3;
-          } else {
-            Complete(scanner, handler, context);
-          }
-        } else if (c == '$' && IsNumberedKey(scanner.unit)) {  // rxvt-unicode's Shift: CSI n $ ends there
-          Complete(scanner, handler, context);
-        } else if (u < 0x20 || u >= 0x80) {
-          Complete(scanner, handler, context);
-        }
         break;
-      case InputState::kSs3:
-        scanner.unit += c;
+      case TokenStep::kDone:
+        Append(scanner, c, handler, context);
         Complete(scanner, handler, context);
         break;
-      case InputState::kMouse:
-        scanner.unit += c;
-        if (--scanner.remaining == 0) Complete(scanner, handler, context);
+      case TokenStep::kBreak:  // what came is a unit; this byte starts anew
+        Complete(scanner, handler, context);
+        --i;
         break;
-      case InputState::kString:
-        Append(scanner, c, handler, context);
-        if (c == 0x07) Complete(scanner, handler, context);
-        else if (c == kEsc) scanner.state = InputState::kStringEscape;
-        break;
-      case InputState::kStringEscape:
-        Append(scanner, c, handler, context);
-        if (c == '\\') Complete(scanner, handler, context);
-        else scanner.state = c == kEsc ? InputState::kStringEscape : InputState::kString;
-        break;
+      default:
+        break;  // output only
     }
   }
 }
@@ -135,14 +67,7 @@ void FlushInput(InputScanner& scanner, InputUnitHandler handler, void* context) 
   scanner.inPaste = paste;
 }
 
-bool OpensSequence(char afterEscape) {
-  return afterEscape == '[' || afterEscape == 'O' || afterEscape == ']' || afterEscape == 'P' ||
-         afterEscape == '_' || afterEscape == '^' || afterEscape == 'X';
-}
-
-bool HasOpenUnit(const InputScanner& scanner) {
-  return scanner.state != InputState::kGround;
-}
+bool HasOpenUnit(const InputScanner& scanner) { return InUnit(scanner.tokenizer); }
 
 void MarkOpenUnitSent(InputScanner& scanner) { scanner.unitSent = scanner.unit.size(); }
 

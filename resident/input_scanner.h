@@ -1,5 +1,6 @@
 // The input scanner: cuts the bytes coming from the terminal into units
-// (one character, one escape sequence, one string reply), so the relay can
+// (one character, one escape sequence, one string reply: the key dialect of
+// screen/escape_tokenizer.h), so the relay can
 // tell the hot key, a key for the pop-up and a terminal reply apart. An
 // open unit at the end of a read is kept until the next read completes it.
 #pragma once
@@ -9,11 +10,10 @@
 #include <string>
 #include <string_view>
 
-enum class InputState : std::uint8_t { kGround, kUtf8, kEscape, kCsi, kSs3, kMouse, kString, kStringEscape };
+#include "screen/escape_tokenizer.h"
 
 struct InputScanner {
-  InputState state = InputState::kGround;
-  int remaining = 0;            // bytes still to come of a UTF-8 character or mouse report
+  EscapeTokenizer tokenizer;    // where the open unit ends
   std::string unit;             // the open unit so far
   std::size_t unitSent = 0;     // how much of `unit` has already been passed on
   bool overlong = false;        // the open unit outgrew kMaxInputUnit
@@ -35,10 +35,6 @@ void FlushInput(InputScanner& scanner, InputUnitHandler handler, void* context);
 bool HasOpenUnit(const InputScanner& scanner);
 // Marks the open unit as passed on (its later bytes come as `fresh`).
 void MarkOpenUnitSent(InputScanner& scanner);
-
-// After ESC, a byte that opens a sequence or a string ('[', 'O', ']', 'P',
-// '_', '^', 'X') rather than making Alt with its key.
-bool OpensSequence(char afterEscape);
 
 // Answers of the terminal to a program's queries, and mouse and focus
 // reports: never keys.

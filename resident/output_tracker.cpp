@@ -9,7 +9,6 @@
 namespace {
 
 constexpr char kEsc = 0x1B;
-constexpr char kBel = 0x07;
 constexpr char kCan = 0x18;
 constexpr char kSub = 0x1A;
 // U+FFFD: what the shadow gets for each bad piece of UTF-8.
@@ -465,168 +464,124 @@ void ResetTracker(OutputTracker& tracker, int rows) {
 }
 
 bool BetweenUnits(const OutputTracker& tracker) {
-  switch (tracker.state) {
-    case ParseState::kGround: return true;
-    case ParseState::kString:
-    case ParseState::kStringEscape: return false;
+  switch (tracker.tokenizer.state) {
+    case TokenState::kGround: return true;
+    case TokenState::kString:
+    case TokenState::kStringEscape: return false;
     default: return !tracker.unitPassed;
   }
 }
 
 bool AtSafePoint(const OutputTracker& tracker) {
-  return tracker.state == ParseState::kGround && !tracker.modes.synchronizedUpdate;
+  return !InUnit(tracker.tokenizer) && !tracker.modes.synchronizedUpdate;
 }
 
 std::size_t TrackOutput(OutputTracker& tracker, const char* buffer, std::size_t from,
                         std::size_t length, const OutputSink& sink) {
   Emitter emit{sink, buffer};
   std::string scratch;  // a cleaned copy of a sequence, while it is handed on
+  EscapeTokenizer& tokenizer = tracker.tokenizer;
   std::size_t i = from;
   while (i < length) {
-    unsigned char c = static_cast<unsigned char>(buffer[i]);
-    switch (tracker.state) {
-      case ParseState::kGround: {
-        // Text with colour changes and UTF-8 in it, whole in the buffer,
-        // goes as one run without a state change per unit.
-        std::size_t j = i, last = length, lastLength = 0;  // the last character printed
-        for (;;) {
-          std::size_t start = j;
-          j = SkipPlainBytes(buffer, j, length);
-          for (std::size_t k = j; k > start; --k)
-            if (buffer[k - 1] >= 0x20 && buffer[k - 1] < 0x7F) {
-              last = k - 1, lastLength = 1;
-              break;
-            }
-          if (j == length) break;
-          std::size_t unit = WholeSgr(buffer, j, length);
-          if (unit == 0 && (unit = WholeCharacter(buffer, j, length)) > 0) last = j, lastLength = unit;
-          if (unit == 0) break;
-          j += unit;
+    if (!InUnit(tokenizer)) {
+      // Text with colour changes and UTF-8 in it, whole in the buffer,
+      // goes as one run without a step per unit.
+      std::size_t j = i, last = length, lastLength = 0;  // the last character printed
+      for (;;) {
+        std::size_t start = j;
+        j = SkipPlainBytes(buffer, j, length);
+        for (std::size_t k = j; k > start; --k)
+          if (buffer[k - 1] >= 0x20 && buffer[k - 1] < 0x7F) {
+            last = k - 1, lastLength = 1;
+            break;
+          }
+        if (j == length) break;
+        std::size_t unit = WholeSgr(buffer, j, length);
+        if (unit == 0 && (unit = WholeCharacter(buffer, j, length)) > 0) last = j, lastLength = unit;
+        if (unit == 0) break;
+        j += unit;
+      }
+      if (j > i) {
+        if (lastLength) NoteCharacter(tracker, std::string_view(buffer + last, lastLength));
+        emit.Add(PlainKind(tracker), i, j);
+        i = j;
+        continue;
+      }
+      tracker.unitStart = i;
+      tracker.unitPassed = false;
+    }
+    auto c = static_cast<unsigned char>(buffer[i]);
+    TokenState before = tokenizer.state;
+    bool sequence = before == TokenState::kEscape || before == TokenState::kEscapeIntermediate ||
+                    before == TokenState::kCsi;
+    std::size_t begin = tracker.unitPassed ? from : tracker.unitStart;
+    switch (StepToken(tokenizer, c, TokenDialect::kOutput)) {
+      case TokenStep::kMore:
+        ++i;
+        if (tokenizer.state == TokenState::kCsi) {
+          i = SkipCsiBody(buffer, i, length);  // the parameters run on without a step each
+        } else if (tokenizer.state == TokenState::kString) {
+          if (before != TokenState::kString) emit.Flush();
+          i = SkipStringBody(buffer, i, length);
+        } else if (tokenizer.state == TokenState::kStringEscape) {
+          tracker.unitStart = i - 1;  // the ESC may open a new sequence
+          tracker.unitPassed = false;
         }
-        if (j > i) {
-          if (lastLength) NoteCharacter(tracker, std::string_view(buffer + last, lastLength));
-          emit.Add(PlainKind(tracker), i, j);
-          i = j;
-          break;
-        }
-        tracker.unitStart = i;
-        tracker.unitPassed = false;
-        if (c >= 0x80) {
-          tracker.utf8Remaining = tracker.utf8Total = Utf8Continuations(c);
-          tracker.utf8Lead = c;
-          if (tracker.utf8Remaining) tracker.state = ParseState::kUtf8;
-          else {  // a stray byte shows as one replacement
+        break;
+      case TokenStep::kInside:
+        ++i;  // carried out in place; the shadow gets it before the sequence
+        break;
+      case TokenStep::kDone:
+        ++i;
+        if (before == TokenState::kGround) {
+          if (c >= 0x80) {  // a stray byte shows as one replacement
             emit.Text(PlainKind(tracker), kReplacement);
             NoteCharacter(tracker, kReplacement);
+          } else {
+            if (c == 0x0E) tracker.modes.shift = 1;
+            if (c == 0x0F) tracker.modes.shift = 0;
+            emit.Add(c == 0x7F ? PlainKind(tracker) : RunKind::kVerbatim, i - 1, i);
           }
-        } else if (c == kEsc) {
-          tracker.state = ParseState::kEscape;
-        } else {
-          if (c == 0x0E) tracker.modes.shift = 1;
-          if (c == 0x0F) tracker.modes.shift = 0;
-          emit.Add(c == 0x7F ? PlainKind(tracker) : RunKind::kVerbatim, i, i + 1);
-        }
-        ++i;
-        break;
-      }
-      case ParseState::kUtf8: {
-        bool second = tracker.utf8Remaining == tracker.utf8Total;
-        if (second ? Utf8FitsLead(tracker.utf8Lead, c) : IsUtf8Continuation(c)) {
-          ++i;
-          if (--tracker.utf8Remaining == 0) {
-            tracker.state = ParseState::kGround;
-            // A C1 control sent as UTF-8 moves nothing on the terminals that
-            // take it; libvterm would make a glyph of width -1 of it.
-            if (!(second && IsC1(tracker.utf8Lead, c))) {
-              emit.Add(PlainKind(tracker), tracker.unitStart, i);
-              NoteCharacter(tracker, std::string_view(buffer + tracker.unitStart, i - tracker.unitStart));
-            }
+        } else if (before == TokenState::kUtf8) {
+          // A C1 control sent as UTF-8 moves nothing on the terminals that
+          // take it; libvterm would make a glyph of width -1 of it.
+          std::size_t start = tracker.unitStart;
+          bool c1 = i - start == 2 && IsC1(static_cast<unsigned char>(buffer[start]),
+                                           static_cast<unsigned char>(buffer[start + 1]));
+          if (!c1) {
+            emit.Add(PlainKind(tracker), start, i);
+            NoteCharacter(tracker, std::string_view(buffer + start, i - start));
           }
-        } else {  // a broken character ends here; this byte starts afresh
-          tracker.state = ParseState::kGround;
-          emit.Text(PlainKind(tracker), kReplacement);
-          NoteCharacter(tracker, kReplacement);
-        }
-        break;
-      }
-      case ParseState::kEscape:
-      case ParseState::kEscapeIntermediate:
-      case ParseState::kCsi: {
-        bool csi = tracker.state == ParseState::kCsi;
-        std::size_t begin = tracker.unitPassed ? from : tracker.unitStart;
-        if (c == kEsc) {  // a new sequence cancels the open one
-          emit.Controls(begin, i);
-          tracker.state = ParseState::kEscape;
-          tracker.unitStart = i++;
-          tracker.unitPassed = false;
-        } else if (c == kCan || c == kSub || c >= 0x80) {
-          if (c < 0x80) ++i;
-          emit.Controls(begin, i);  // a cut-off sequence: the shadow gets only its controls
-          tracker.state = ParseState::kGround;
-        } else if (c < 0x20 || c == 0x7F) {
-          ++i;  // a control inside a sequence is carried out in place, the shadow gets it first; DEL is ignored
-        } else if (tracker.state == ParseState::kEscape && c == '[') {
-          tracker.state = ParseState::kCsi;
-          ++i;
-        } else if (tracker.state == ParseState::kEscape &&
-                   (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_')) {
-          emit.Flush();
-          tracker.state = ParseState::kString;
-          ++i;
-        } else if (csi ? c < 0x40 : c < 0x30) {
-          if (!csi) tracker.state = ParseState::kEscapeIntermediate;
-          ++i;
-          if (csi)  // the parameters run on without needing the checks above
-            while (i < length && static_cast<unsigned char>(buffer[i]) >= 0x20 &&
-                   static_cast<unsigned char>(buffer[i]) < 0x40)
-              ++i;
-        } else {
-          ++i;
-          tracker.state = ParseState::kGround;
+        } else if (sequence) {
           if (tracker.unitPassed) emit.Controls(begin, i);
-          else if (csi) DispatchCsi(tracker, emit, CleanSequence(emit, begin, i, scratch));
+          else if (before == TokenState::kCsi) DispatchCsi(tracker, emit, CleanSequence(emit, begin, i, scratch));
           else DispatchEscape(tracker, emit, CleanSequence(emit, begin, i, scratch));
         }
-        break;
-      }
-      case ParseState::kString:
-        while (i < length && buffer[i] != kEsc && buffer[i] != kBel && buffer[i] != kCan &&
-               buffer[i] != kSub)
-          ++i;
-        if (i < length) {
-          if (buffer[i] == kEsc) {
-            tracker.state = ParseState::kStringEscape;
-            tracker.unitStart = i;
-            tracker.unitPassed = false;
-          } else {
-            tracker.state = ParseState::kGround;
-          }
-          ++i;
+        break;  // strings draw nothing
+      case TokenStep::kBreak:  // the open unit ends before this byte, which starts afresh
+        if (before == TokenState::kUtf8) {
+          emit.Text(PlainKind(tracker), kReplacement);
+          NoteCharacter(tracker, kReplacement);
+        } else if (sequence) {
+          emit.Controls(begin, i);  // cut off: the shadow gets only its controls
         }
         break;
-      case ParseState::kStringEscape:
-        if (c == '\\') {
-          tracker.state = ParseState::kGround;
-          ++i;
-        } else {  // the string ended without ST; its ESC starts a new sequence
-          tracker.state = ParseState::kEscape;
-        }
+      case TokenStep::kCancel:
+        ++i;
+        if (sequence) emit.Controls(begin, i);
+        break;
+      case TokenStep::kRestart:  // the ESC held as a string's end opens a new sequence
+        tracker.unitPassed = false;
         break;
     }
   }
   emit.Flush();
 
-  switch (tracker.state) {
-    case ParseState::kGround:
-    case ParseState::kString:
-      return length;
-    default:
-      break;
-  }
+  if (!InUnit(tokenizer) || tokenizer.state == TokenState::kString) return length;
   if (tracker.unitPassed || length - tracker.unitStart > kMaxHeldUnit) {
     // Too long to be a real sequence: let it through as it comes, and give
     // the shadow only its controls.
-    if (tracker.state != ParseState::kStringEscape)
+    if (tokenizer.state != TokenState::kStringEscape)
       emit.Controls(tracker.unitPassed ? from : tracker.unitStart, length);
     emit.Flush();
     tracker.unitPassed = true;

@@ -23,15 +23,7 @@
 #include <string>
 #include <string_view>
 
-enum class ParseState : std::uint8_t {
-  kGround,
-  kUtf8,                // inside a multi-byte character
-  kEscape,              // after ESC
-  kEscapeIntermediate,  // ESC and intermediate bytes, waiting for the final byte
-  kCsi,                 // ESC [ and its parameters
-  kString,              // OSC, DCS, SOS, PM or APC body
-  kStringEscape,        // ESC inside a string: ST, or the start of a new sequence
-};
+#include "screen/escape_tokenizer.h"
 
 // What a program has set that the pop-up must work around and give back.
 struct TerminalModes {
@@ -58,10 +50,7 @@ struct OutputSink {
 };
 
 struct OutputTracker {
-  ParseState state = ParseState::kGround;
-  int utf8Remaining = 0;
-  int utf8Total = 0;          // continuation bytes the open character needs
-  unsigned char utf8Lead = 0;
+  EscapeTokenizer tokenizer;  // where the open unit ends (the output dialect)
   char lastCharacter[4] = {};  // the last one printed, as UTF-8, for REP
   std::uint8_t lastCharacterLength = 0;
   std::size_t unitStart = 0;  // offset in the current buffer where the open unit began

@@ -21,6 +21,7 @@
 #include <array>
 
 #include "screen/code_page.h"
+#include "screen/escape_tokenizer.h"
 #include "screen/utf8.h"
 
 namespace {
@@ -242,7 +243,6 @@ DecodedKey ModifiedCharacter(int character, int shift, std::size_t consumed) {
 // ---- Sequences ----
 
 bool IsParameter(std::uint8_t b) { return b >= 0x30 && b <= 0x3F; }
-bool IsIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 // Up to two numeric parameters; sub-parameters after ':' are ignored.
@@ -278,90 +278,61 @@ Parameters ParseParameters(std::string_view text) {
   return p;
 }
 
-DecodedKey DecodeCsi(std::string_view in, int elapsedMs) {
-  bool timedOut = elapsedMs >= kEscapeTimeoutMs;
-  std::size_t i = 2;
-  while (i < in.size() && IsParameter(static_cast<std::uint8_t>(in[i]))) ++i;
-  std::size_t parametersEnd = i;
-  // rxvt-unicode's Shift ends a numbered key with '$', which would open an
-  // intermediate anywhere else: CSI 24 $ is Shift+F12, whole as it stands.
-  if (i < in.size() && in[i] == '$' && i > 2 &&
-      in.substr(2, i - 2).find_first_not_of("0123456789") == std::string_view::npos)
-    return NumberedKeyEvent(ParseParameters(in.substr(2, i - 2)).first, kLeftShiftBit, i + 1);
-  while (i < in.size() && IsIntermediate(static_cast<std::uint8_t>(in[i]))) ++i;
-  if (i == in.size()) {
-    if (!timedOut) return {DecodeStatus::kIncomplete, 0, {}};
-    if (in.size() == 2) return {DecodeStatus::kKey, 2, AltKey(ByteKey('['))};
-    return {DecodeStatus::kDropped, in.size(), {}};
+// A whole CSI unit as the tokenizer cut it; `ended` false when the bytes
+// ran out inside it and the wait for the rest is over.
+DecodedKey DecodeCsi(std::string_view unit, bool ended) {
+  std::size_t size = unit.size();
+  if (!ended) {
+    if (size == 2) return {DecodeStatus::kKey, 2, AltKey(ByteKey('['))};
+    return {DecodeStatus::kDropped, size, {}};
   }
-  auto final = static_cast<std::uint8_t>(in[i]);
-  if (!IsFinal(final)) return {DecodeStatus::kDropped, i, {}};  // broken off: drop up to the stray byte
-  std::size_t consumed = i + 1;
-  if (parametersEnd != i) return {DecodeStatus::kDropped, consumed, {}};  // intermediates: no key has them
+  if (size < 3) return {DecodeStatus::kDropped, size, {}};  // broken off at once
+  auto final = static_cast<std::uint8_t>(unit.back());
+  std::size_t parametersEnd = 2;
+  while (parametersEnd < size - 1 && IsParameter(static_cast<std::uint8_t>(unit[parametersEnd]))) ++parametersEnd;
+  std::string_view parameters = unit.substr(2, parametersEnd - 2);
+  // rxvt-unicode's Shift ends a numbered key with '$', which would be an
+  // intermediate anywhere else: CSI 24 $ is Shift+F12.
+  if (final == '$' && parametersEnd == size - 1 && !parameters.empty() &&
+      parameters.find_first_not_of("0123456789") == std::string_view::npos)
+    return NumberedKeyEvent(ParseParameters(parameters).first, kLeftShiftBit, size);
+  if (const WholeSequence* whole = FindWholeSequence(unit)) return WholeKey(*whole);
+  // Broken off before a final byte, with intermediates (no key has them),
+  // an old mouse report, the Linux console's unknown CSI [ x.
+  if (!IsFinal(final) || parametersEnd != size - 1 || unit.starts_with("\x1b[M") || unit.starts_with("\x1b[["))
+    return {DecodeStatus::kDropped, size, {}};
 
-  // The Linux console's CSI [ x: one letter follows the '['.
-  if (final == '[' && parametersEnd == 2) {
-    if (in.size() < 4) return timedOut ? DecodedKey{DecodeStatus::kDropped, in.size(), {}} : DecodedKey{};
-    consumed = 4;
-  }
-  if (const WholeSequence* whole = FindWholeSequence(in.substr(0, consumed))) return WholeKey(*whole);
-  if (final == '[') return {DecodeStatus::kDropped, consumed, {}};
-
-  Parameters p = ParseParameters(in.substr(2, parametersEnd - 2));
-  if (p.isPrivate) return {DecodeStatus::kDropped, consumed, {}};
-  if (final == '~') return NumberedKeyEvent(p.first, ShiftBits(p.second), consumed);
+  Parameters p = ParseParameters(parameters);
+  if (p.isPrivate) return {DecodeStatus::kDropped, size, {}};
+  if (final == '~') return NumberedKeyEvent(p.first, ShiftBits(p.second), size);
   if ((final == '^' || final == '@') && p.count == 1)
-    return NumberedKeyEvent(p.first, ShiftBits(final == '^' ? 5 : 6), consumed);
-  if (final == 'u') return ModifiedCharacter(p.first, ShiftBits(p.second), consumed);
+    return NumberedKeyEvent(p.first, ShiftBits(final == '^' ? 5 : 6), size);
+  if (final == 'u') return ModifiedCharacter(p.first, ShiftBits(p.second), size);
   NamedKey key = FinalKey(static_cast<char>(final));
-  if (key.plain == 0 || p.count > 2) return {DecodeStatus::kDropped, consumed, {}};
-  return {DecodeStatus::kKey, consumed, Named(key, ShiftBits(p.count == 2 ? p.second : 1))};
+  if (key.plain == 0 || p.count > 2) return {DecodeStatus::kDropped, size, {}};
+  return {DecodeStatus::kKey, size, Named(key, ShiftBits(p.count == 2 ? p.second : 1))};
 }
 
-// OSC, DCS and the other strings end with BEL or ESC \ .
-DecodedKey DecodeString(std::string_view in, int elapsedMs) {
-  for (std::size_t i = 2; i < in.size(); ++i) {
-    if (in[i] == '\a') return {DecodeStatus::kDropped, i + 1, {}};
-    if (in[i] == '\x1b' && i + 1 < in.size() && in[i + 1] == '\\') return {DecodeStatus::kDropped, i + 2, {}};
-  }
-  if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
-  if (in.size() == 2) return {DecodeStatus::kKey, 2, AltKey(ByteKey(static_cast<std::uint8_t>(in[1])))};
-  return {DecodeStatus::kDropped, in.size(), {}};
-}
-
-// One UTF-8 character at the front of `in`.
-DecodedKey DecodeUtf8(std::string_view in, int elapsedMs) {
-  Utf8Character read = DecodeUtf8Character(in);
-  if (read.status == Utf8Status::kIncomplete)
-    return elapsedMs < kEscapeTimeoutMs ? DecodedKey{DecodeStatus::kIncomplete, 0, {}}
-                                        : DecodedKey{DecodeStatus::kDropped, in.size(), {}};
-  if (read.status == Utf8Status::kInvalid) return {DecodeStatus::kDropped, read.length, {}};
+// One UTF-8 character.
+DecodedKey DecodeUtf8(std::string_view unit) {
+  Utf8Character read = DecodeUtf8Character(unit);
+  if (read.status != Utf8Status::kCharacter) return {DecodeStatus::kDropped, unit.size(), {}};
   int byte = UnicodeToCp437(read.character);
   if (byte < 0) return {DecodeStatus::kRefused, read.length, {}};
   return {DecodeStatus::kKey, read.length, Key(byte, 0, 0)};
 }
 
-DecodedKey DecodeEscape(std::string_view in, int elapsedMs) {
-  if (in.size() == 1) {
-    if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
-    return {DecodeStatus::kKey, 1, kEscKey};
+DecodedKey DecodeEscape(std::string_view unit, bool ended) {
+  if (unit.size() == 1) return {DecodeStatus::kKey, 1, kEscKey};  // alone, or the first of two Esc presses
+  auto second = static_cast<std::uint8_t>(unit[1]);
+  if (second == '[') return DecodeCsi(unit, ended);
+  if (OpensSequence(static_cast<char>(second))) {
+    if (unit.size() == 2) return {DecodeStatus::kKey, 2, AltKey(ByteKey(second))};  // nothing followed
+    if (second == 'O') return Ss3Key(unit);
+    return {DecodeStatus::kDropped, unit.size(), {}};  // a string: a reply, never a key
   }
-  auto second = static_cast<std::uint8_t>(in[1]);
-  switch (second) {
-    case '[': return DecodeCsi(in, elapsedMs);
-    case 'O':
-      if (in.size() >= 3) return Ss3Key(in.substr(0, 3));
-      if (elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
-      return {DecodeStatus::kKey, 2, AltKey(ByteKey('O'))};
-    case ']': case 'P': case '_': case '^': case 'X': return DecodeString(in, elapsedMs);
-    case 0x1B: return {DecodeStatus::kKey, 1, kEscKey};  // the first of two Esc presses
-    default: break;
-  }
-  if (second >= 0x80) {  // Alt with a non-ASCII character: the BIOS has no value for it
-    DecodedKey character = DecodeUtf8(in.substr(1), elapsedMs);
-    if (character.status == DecodeStatus::kIncomplete) return character;
-    return {DecodeStatus::kDropped, 1 + character.consumed, {}};
-  }
+  // Alt with a non-ASCII character: the BIOS has no value for it.
+  if (second >= 0x80) return {DecodeStatus::kDropped, unit.size(), {}};
   return {DecodeStatus::kKey, 2, AltKey(ByteKey(second))};
 }
 
@@ -369,10 +340,21 @@ DecodedKey DecodeEscape(std::string_view in, int elapsedMs) {
 
 DecodedKey DecodeKey(std::string_view pending, int elapsedMs) {
   if (pending.empty()) return {DecodeStatus::kIncomplete, 0, {}};
-  auto first = static_cast<std::uint8_t>(pending[0]);
-  if (first == 0x1B) return DecodeEscape(pending, elapsedMs);
+  // The unit at the front, cut where every reader of keys cuts it.
+  EscapeTokenizer tokenizer;
+  std::size_t length = pending.size();
+  bool ended = false;
+  for (std::size_t i = 0; i < pending.size() && !ended; ++i) {
+    TokenStep step = StepToken(tokenizer, static_cast<std::uint8_t>(pending[i]), TokenDialect::kKeys);
+    if (step == TokenStep::kDone) length = i + 1, ended = true;
+    if (step == TokenStep::kBreak) length = i, ended = true;
+  }
+  if (!ended && elapsedMs < kEscapeTimeoutMs) return {DecodeStatus::kIncomplete, 0, {}};
+  std::string_view unit = pending.substr(0, length);
+  auto first = static_cast<std::uint8_t>(unit[0]);
+  if (first == 0x1B) return DecodeEscape(unit, ended);
   if (first < 0x80) return {DecodeStatus::kKey, 1, ByteKey(first)};
-  return DecodeUtf8(pending, elapsedMs);
+  return DecodeUtf8(unit);
 }
 
 std::vector<KeyEvent> DecodeKeys(std::string_view bytes) {
