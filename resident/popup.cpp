@@ -101,8 +101,9 @@ void AppendCursorPlace(std::string& out, const TerminalModes& modes, Position cu
   out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.column) + "H";
 }
 
-void AppendCursorLook(std::string& out, const TerminalModes& modes) {
-  out += "\x1b[" + std::to_string(modes.cursorStyle) + " q";
+void AppendCursorLook(std::string& out, const Relay& relay) {
+  int style = relay.tracker.modes.cursorStyle ? relay.tracker.modes.cursorStyle : relay.terminalCursorStyle;
+  out += "\x1b[" + std::to_string(style) + " q";
   out += "\x1b[?25h";  // every pop-down shows the cursor, hidden before or not
 }
 
@@ -117,7 +118,7 @@ std::string UnknownGiveBackBytes(const Relay& relay) {
            std::to_string(width) + "X";
   AppendProgramModes(out, relay.tracker.modes);
   out += "\x1b" "8";
-  AppendCursorLook(out, relay.tracker.modes);
+  AppendCursorLook(out, relay);
   out += "\x1b[?2026l";
   return out;
 }
@@ -138,7 +139,7 @@ std::string GiveBackBytes(Relay& relay) {
   if (wrapPending) AppendRepaint(shadow, out, cursor.row, cursor.column, cursor.row, cursor.column);
   AppendProgramModes(out, modes);
   if (!wrapPending) AppendCursorPlace(out, modes, cursor);
-  AppendCursorLook(out, modes);
+  AppendCursorLook(out, relay);
   AppendPen(shadow, out);
   out += "\x1b[?2026l";
   return out;
@@ -175,7 +176,7 @@ std::string ClearedGiveBackBytes(const Relay& relay, std::string& forCopy) {
     AppendProgramModes(out, modes);
     out += "\x1b" "8";  // as saved when the pop-up came up
   }
-  AppendCursorLook(out, modes);
+  AppendCursorLook(out, relay);
   out += "\x1b[?2026l";
   return out;
 }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "resident/cursor_style.h"
 #include "resident/resident_socket.h"
 #include "resident/shell_exec.h"
 #include "screen/exit_guard.h"
@@ -192,6 +193,14 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
     return;
   }
   if (complete && fresh.size() == unit.size() && TakeRelayReport(relay, unit)) return;
+  if (complete && fresh.size() == unit.size() && relay.awaitingCursorStyle) {
+    int style = ParseCursorStyleReply(unit);
+    if (style >= 0) {
+      relay.terminalCursorStyle = style;
+      relay.awaitingCursorStyle = false;
+      return;
+    }
+  }
   relay.toProgram.append(fresh);
 }
 
@@ -200,7 +209,8 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
 void PassOnOpenUnit(Relay& relay) {
   if (!HasOpenUnit(relay.scanner)) return;
   bool mayBeHotKey = relay.armed && !relay.scanner.inPaste && IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit);
-  bool mayBeReport = RelayAwaitsReport(relay.reports) && MayBeCursorReport(relay.scanner.unit);
+  bool mayBeReport = (RelayAwaitsReport(relay.reports) && MayBeCursorReport(relay.scanner.unit)) ||
+                     (relay.awaitingCursorStyle && MayBeCursorStyleReply(relay.scanner.unit));
   if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport)) {
     relay.holdUntil = Clock::now() + kHotKeyHold;
   } else {
@@ -405,6 +415,9 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   std::string clear = "\x1b[0m\x1b[r\x1b[4l\x1b[?6l\x1b[?7h\x1b[?25h\x1b(B\x0f\x1b[" + std::to_string(relay.rows) + ";1H";
   clear.append(static_cast<std::size_t>(relay.rows), '\n');
   clear += "\x1b[H";
+  clear += kCursorStyleQuery;
+  relay.awaitingCursorStyle = true;
+  relay.cursorStyleLapses = Clock::now() + kCursorReportWait;
   WriteTerminal(relay, clear);
   ResetTracker(relay.tracker, relay.rows);
   if (!OpenShadowLink(relay.shadow, relay.rows, relay.columns) || !StartShell(relay, banner, argv)) {
@@ -435,6 +448,7 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
     ServeControl(relay, fds + 4, count - 4);
     ReleaseHeldInput(relay);
     if (LapseReports(relay.reports, Clock::now())) ForgetScreens(relay.shadow);  // no answer: cannot be sure
+    if (relay.awaitingCursorStyle && Clock::now() >= relay.cursorStyleLapses) relay.awaitingCursorStyle = false;
     PumpShadow(relay.shadow);
     ServeActivation(relay);
     if (relay.shellEnded) {

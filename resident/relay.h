@@ -80,6 +80,9 @@ struct Relay {
   std::string toProgram;  // keys and replies on their way to the program
   Clock::time_point holdUntil{};  // a possible start of the hot key goes on after this
   CursorReports reports;  // cursor reports the terminal owes, the relay's and the program's
+  int terminalCursorStyle = 0;      // as the terminal reported it at start; 0 unknown
+  bool awaitingCursorStyle = false;
+  Clock::time_point cursorStyleLapses{};
 
   // Activation.
   bool requestPending = false;

@@ -84,6 +84,13 @@ void Feed(VirtualTerminal& terminal, std::string_view bytes) {
   filtered = WithLibvtermSgrs(filtered);
   vterm_input_write(terminal.vt, filtered.data(), filtered.size());
   vterm_screen_flush_damage(terminal.screen);
+  // The filter keeps strings from libvterm, so the one request a relay
+  // makes in a string, its cursor style (DECRQSS), is answered here as
+  // libvterm would.
+  if (bytes.find("\x1bP$q q\x1b\\") != std::string_view::npos) {
+    int style = terminal.cursor.shape * 2 - (terminal.cursor.blink ? 1 : 0);
+    terminal.replies += "\x1bP1$r" + std::to_string(style) + " q\x1b\\";
+  }
 }
 
 std::string TakeReplies(VirtualTerminal& terminal) {

@@ -133,3 +133,32 @@ TEST(Resize, ThePopUpBeforeAndDuringAResize) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Visible(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+  return out;
+}
+
+// The terminal's own cursor is steady (an xterm whose user turned blinking
+// off): after a pop-up over a program that never set a style it is steady
+// still, not the blinking block that "CSI 0 SP q" makes of it in xterm.
+TEST(CursorStyle, ThePopDownGivesBackTheTerminalsOwnStyle) {
+  TempDir dir;
+  PtyTerminal term;
+  ASSERT_TRUE(StartInPty(term, 25, 80, {ProgramDirectory() + "relay_demo"},
+                         {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + dir.path}));
+  Feed(*term.program.terminal, "\x1b[2 q");  // before the relay's question reaches it
+  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+  Send(term, kHotKey);
+  ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
+  Send(term, "\x1b");
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
+  EXPECT_FALSE(term.program.terminal->cursor.blink) << Visible(term.program.output);
+  EXPECT_EQ(term.program.terminal->cursor.shape, 1);
+  EXPECT_TRUE(term.program.terminal->cursor.visible);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resident/cursor_style.h"
+
 namespace {
 
 // A 4 x 10 screen: "hello" on row 1, a full row 2, the cursor on row 3.
@@ -107,6 +109,29 @@ TEST(CursorReports, ARequestNeverAnsweredLapses) {
   EXPECT_FALSE(LapseReports(reports, now));
   EXPECT_TRUE(LapseReports(reports, now + kCursorReportWait + std::chrono::milliseconds(1)));
   EXPECT_FALSE(RelayAwaitsReport(reports));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CursorStyleReply, OnlyTheTerminalsAnswerIsTaken) {
+  struct {
+    std::string_view unit;
+    int style;
+  } cases[] = {
+      {"\x1bP1$r2 q\x1b\\", 2},   // steady block
+      {"\x1bP1$r5 q\x1b\\", 5},
+      {"\x1bP0$r\x1b\\", 0},      // not supported
+      {"\x1bP1$r9 q\x1b\\", 0},   // no style a pop-down could give back
+      {"\x1bP1$r0;1m\x1b\\", -1}, // an answer about something else
+      {"\x1b]11;rgb:0/0/0\x1b\\", -1},
+      {"\x1bP1$r2 q", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseCursorStyleReply(c.unit), c.style) << c.unit.substr(1);
+  EXPECT_TRUE(MayBeCursorStyleReply("\x1b"));
+  EXPECT_TRUE(MayBeCursorStyleReply("\x1bP1$r"));
+  EXPECT_FALSE(MayBeCursorStyleReply("\x1b["));
 }
 
 }  // namespace
