@@ -15,3 +15,8 @@ bool MayBeCursorStyleReply(std::string_view unit) {
   if (unit.size() <= opening.size()) return opening.starts_with(unit);
   return unit.starts_with(opening) && unit.size() < 32;
 }
+
+bool MayAskCursorStyle(const char* term) {
+  std::string_view name = term ? term : "";
+  return !name.empty() && !name.starts_with("linux") && name != "dumb";
+}

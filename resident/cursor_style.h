@@ -9,6 +9,10 @@
 
 inline constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
 
+// Whether the terminal named by TERM may be asked: the Linux console knows
+// no strings and would print the question's letters.
+bool MayAskCursorStyle(const char* term);
+
 // The style in a reply "DCS 1 $ r Ps SP q ST" (1 to 6); 0 for a reply that
 // names none ("DCS 0 $ r ST": not supported); -1 for a unit that is no reply.
 int ParseCursorStyleReply(std::string_view unit);

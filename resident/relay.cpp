@@ -415,9 +415,11 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   std::string clear = "\x1b[0m\x1b[r\x1b[4l\x1b[?6l\x1b[?7h\x1b[?25h\x1b(B\x0f\x1b[" + std::to_string(relay.rows) + ";1H";
   clear.append(static_cast<std::size_t>(relay.rows), '\n');
   clear += "\x1b[H";
-  clear += kCursorStyleQuery;
-  relay.awaitingCursorStyle = true;
-  relay.cursorStyleLapses = Clock::now() + kCursorReportWait;
+  if (MayAskCursorStyle(getenv("TERM"))) {
+    clear += kCursorStyleQuery;
+    relay.awaitingCursorStyle = true;
+    relay.cursorStyleLapses = Clock::now() + kCursorReportWait;
+  }
   WriteTerminal(relay, clear);
   ResetTracker(relay.tracker, relay.rows);
   if (!OpenShadowLink(relay.shadow, relay.rows, relay.columns) || !StartShell(relay, banner, argv)) {

@@ -132,6 +132,9 @@ TEST(CursorStyleReply, OnlyTheTerminalsAnswerIsTaken) {
   EXPECT_TRUE(MayBeCursorStyleReply("\x1b"));
   EXPECT_TRUE(MayBeCursorStyleReply("\x1bP1$r"));
   EXPECT_FALSE(MayBeCursorStyleReply("\x1b["));
+  for (const char* term : {"xterm-256color", "xterm-kitty", "tmux-256color", "foot"}) EXPECT_TRUE(MayAskCursorStyle(term));
+  for (const char* term : {"linux", "linux-16color", "dumb", ""}) EXPECT_FALSE(MayAskCursorStyle(term));
+  EXPECT_FALSE(MayAskCursorStyle(nullptr));
 }
 
 }  // namespace
