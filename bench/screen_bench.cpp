@@ -102,10 +102,9 @@ void BM_OneTypedCharacter(benchmark::State& state) {
   for (auto _ : state) {
     bench.keys[0] = CharacterKey(static_cast<std::uint8_t>('a' + typed++ % 26));
     bench.keys[1] = kEscKey;
-    std::string result(15, ' ');
-    int shift = 0, scan = 0, character = 0, position = 0;
-    EditField(console, screen, "", 0x70, 0x0607, 0x010D, '_', 14, 38, 0, 0, 0, 0, shift, scan, character, result,
-              position);
+    FieldResult result;
+    EditField(console, screen, {.fieldAttribute = 0x70, .fillCharacter = '_', .row = 14, .column = 38, .width = 15},
+              result);
   }
   state.counters["bytes"] = static_cast<double>(bench.bytesOfKey);
 }

@@ -30,13 +30,14 @@ bool IsListed(const LookupState& lookup, const std::string& word) {
 
 std::string ReadDialogWord(Editor& editor) {
   const Lexicord& program = editor.program;
-  std::string result(kFieldWidth, ' ');
-  int shiftState = 0, scanCode = 0, characterCode = 0, cursorPosition = 0;
-  EditField(editor.console, editor.screen, "", editor.windowAttribute, program.normalCursorShape,
-            program.insertCursorShape, kFieldFill, kFieldRow, kFieldColumn, kPage, 0, 0, 0, shiftState, scanCode,
-            characterCode, result, cursorPosition);
+  FieldResult result;
+  EditField(editor.console, editor.screen,
+            {.fieldAttribute = editor.windowAttribute, .overwriteCursorShape = program.normalCursorShape,
+             .insertCursorShape = program.insertCursorShape, .fillCharacter = kFieldFill, .row = kFieldRow,
+             .column = kFieldColumn, .width = kFieldWidth},
+            result);
   // Which key ended the edit does not matter: Esc takes the text as Enter does.
-  std::string word = ToUpper(result.substr(0, result.find('\0')));
+  std::string word = ToUpper(EditedText(result));
   if (word.find_first_not_of(std::string(" ") + static_cast<char>(kFieldFill)) == std::string::npos) return {};
   return word;
 }

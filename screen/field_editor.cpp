@@ -99,7 +99,7 @@ KeyEvent Normalise(KeyEvent key) {
 enum class Outcome { kGoOn, kFinish };
 
 // Keys without a character.
-Outcome EditingKey(Console& console, TextScreen& screen, Field& f, std::uint8_t scan, int navigationEnds) {
+Outcome EditingKey(Console& console, TextScreen& screen, Field& f, std::uint8_t scan, bool navigationEnds) {
   switch (scan) {
     case 82: f.insert = !f.insert; return Outcome::kGoOn;
     case 83:
@@ -108,7 +108,7 @@ Outcome EditingKey(Console& console, TextScreen& screen, Field& f, std::uint8_t 
       return Outcome::kGoOn;
     default: break;
   }
-  if (navigationEnds != 0) return Outcome::kFinish;
+  if (navigationEnds) return Outcome::kFinish;
   switch (scan) {
     case 71: f.position = 1; break;
     case 75: f.position = std::max(1, f.position - 1); break;
@@ -143,7 +143,7 @@ Outcome EditingKey(Console& console, TextScreen& screen, Field& f, std::uint8_t 
 }
 
 // Keys with a character.
-Outcome CharacterKey(Console& console, TextScreen& screen, Field& f, std::uint8_t character, int acceptControls) {
+Outcome CharacterKey(Console& console, TextScreen& screen, Field& f, std::uint8_t character, bool acceptControls) {
   if (character == 8) {
     if (f.position > 1) {
       --f.position;
@@ -152,7 +152,7 @@ Outcome CharacterKey(Console& console, TextScreen& screen, Field& f, std::uint8_
     return Outcome::kGoOn;
   }
   if (character == 13 || character == 27) return Outcome::kFinish;
-  if (character < 32 && acceptControls == 0) return Outcome::kGoOn;
+  if (character < 32 && !acceptControls) return Outcome::kGoOn;
   if (f.position > f.width) {
     FieldTone(console);
     return Outcome::kGoOn;
@@ -166,34 +166,32 @@ Outcome CharacterKey(Console& console, TextScreen& screen, Field& f, std::uint8_
 
 }  // namespace
 
-void EditField(Console& console, TextScreen& screen, std::string_view initialText, int fieldAttribute,
-               int overwriteCursorShape, int insertCursorShape, int fillCharacter, int row, int column, int page,
-               int navigationEndsEdit, int ctrlEndsEdit, int acceptControlCharacters, int& shiftState, int& scanCode,
-               int& characterCode, std::string& resultText, int& cursorPosition) {
+void EditField(Console& console, TextScreen& screen, const FieldRequest& request, FieldResult& result) {
+  std::string_view initialText = request.initialText;
   Field f;
-  f.width = static_cast<int>(resultText.size() & 0xFF);
+  f.width = request.width & 0xFF;
   if (f.width == 0) {
-    cursorPosition = kFieldWidthError;
+    result.cursorPosition = kFieldWidthError;
     return;
   }
-  if (page < 0 || page > 3) {
-    cursorPosition = kFieldPageError;
+  if (request.page < 0 || request.page > 3) {
+    result.cursorPosition = kFieldPageError;
     return;
   }
   if (initialText.size() > static_cast<std::size_t>(f.width)) {
-    cursorPosition = kFieldTextTooLong;
+    result.cursorPosition = kFieldTextTooLong;
     return;
   }
   f.insert = InsertToggle();
-  f.fill = static_cast<std::uint8_t>(fillCharacter);
-  f.attribute = static_cast<std::uint8_t>(fieldAttribute);
-  f.row = row, f.column = column, f.page = page;
+  f.fill = static_cast<std::uint8_t>(request.fillCharacter);
+  f.attribute = static_cast<std::uint8_t>(request.fieldAttribute);
+  f.row = request.row, f.column = request.column, f.page = request.page;
   for (int i = 1; i <= f.width; ++i)
     f.cells[i] = i <= static_cast<int>(initialText.size()) ? static_cast<std::uint8_t>(initialText[i - 1]) : f.fill;
   f.cells[f.width + 1] = 0;
 
-  if (cursorPosition != 0) {
-    f.position = std::clamp(cursorPosition, 1, f.width + 1);  // a position outside the field would edit past it
+  if (request.cursorPosition != 0) {
+    f.position = std::clamp(request.cursorPosition, 1, f.width + 1);  // outside the field it would edit past it
   } else {
     f.position = 1;
     for (std::size_t i = 0; i < initialText.size(); ++i) {
@@ -208,28 +206,31 @@ void EditField(Console& console, TextScreen& screen, std::string_view initialTex
   KeyEvent key;
   int sum = 0;
   for (;;) {
-    PlaceCursor(screen, f, overwriteCursorShape, insertCursorShape);
+    PlaceCursor(screen, f, request.overwriteCursorShape, request.insertCursorShape);
     console.present(console.context, screen);
     key = Normalise(ReadKey(console));
     screen.cursorShape = kHiddenCursor;
     sum = ShiftSum(key.shiftState);
     if (key.shiftState & kCtrlBit) {
-      if (ctrlEndsEdit != 0) break;
+      if (request.ctrlEndsEdit) break;
       if (key.scanCode == 46 || key.scanCode == 0) {
         FieldTone(console);
         continue;
       }
     }
     Outcome outcome = key.character == 0
-                          ? EditingKey(console, screen, f, key.scanCode, navigationEndsEdit)
-                          : CharacterKey(console, screen, f, key.character, acceptControlCharacters);
+                          ? EditingKey(console, screen, f, key.scanCode, request.navigationEndsEdit)
+                          : CharacterKey(console, screen, f, key.character, request.acceptControlCharacters);
     if (outcome == Outcome::kFinish) break;
   }
 
   f.cells[LastTextCell(f) + 1] = 0;
-  for (int i = 1; i <= f.width; ++i) resultText[i - 1] = static_cast<char>(f.cells[i]);
-  cursorPosition = f.position;
-  shiftState = sum;
-  scanCode = key.scanCode;
-  characterCode = key.character;
+  result.text.assign(static_cast<std::size_t>(f.width), '\0');
+  for (int i = 1; i <= f.width; ++i) result.text[static_cast<std::size_t>(i - 1)] = static_cast<char>(f.cells[i]);
+  result.cursorPosition = f.position;
+  result.shiftState = sum;
+  result.scanCode = key.scanCode;
+  result.characterCode = key.character;
 }
+
+std::string EditedText(const FieldResult& result) { return result.text.substr(0, result.text.find('\0')); }

@@ -1,7 +1,7 @@
 // EditField: the one-line text-field editor of LEXICORD's prompts.
 //
-// The field is W cells at (row, column), W = the low byte of
-// resultText.size() (1..255); cells that run past column 80 continue on
+// The field is W cells at (row, column), W = the low byte of the width
+// asked (1..255); cells that run past column 80 continue on
 // the next row. The editor does not draw the field before the first key:
 // the caller has shown it. Cursor position P runs from 1 to W + 1.
 //
@@ -9,16 +9,16 @@
 // as the keyboard's Insert toggle, Ins switches it); Backspace, Del, Home,
 // End, Left, Right, Ctrl+Left and Ctrl+Right (word moves), Ctrl+End (clear
 // to the end) edit. Enter, Esc, and every other key without a character
-// finish; with navigationEndsEdit not 0 every key without a character
-// except Ins and Del finishes; with ctrlEndsEdit not 0 every key pressed
-// with Ctrl finishes, else Ctrl+C is refused with the tone. Control
-// characters other than Backspace, Enter and Esc are ignored unless
-// acceptControlCharacters is not 0. Refused keys ring the tone.
+// finish; with navigationEndsEdit every key without a character except
+// Ins and Del finishes; with ctrlEndsEdit every key pressed with Ctrl
+// finishes, else Ctrl+C is refused with the tone. Control characters other
+// than Backspace, Enter and Esc are ignored unless acceptControlCharacters.
+// Refused keys ring the tone.
 //
 // On finishing, a NUL goes behind the last cell that is neither NUL, blank
 // nor the fill character (into cell 1 when there is none) and the W cells
-// are copied into resultText: the text is resultText up to its first NUL,
-// or all W characters when it holds none. shiftState (the ShiftSum: 1 per
+// are the result's text: the text is up to its first NUL, or all W
+// characters when it holds none. shiftState (the ShiftSum: 1 per
 // Shift key, 4 Ctrl, 8 Alt), scanCode and characterCode describe the key
 // that finished; cursorPosition is P at the end.
 //
@@ -38,18 +38,32 @@ inline constexpr int kFieldWidthError = 257;     // W is 0
 inline constexpr int kFieldTextTooLong = 258;    // initialText is longer than W
 inline constexpr int kFieldPageError = 259;      // page outside 0..3
 
-void EditField(Console& console, TextScreen& screen,
-               std::string_view initialText,  // 1
-               int fieldAttribute,            // 2: low byte
-               int overwriteCursorShape,      // 3: high byte start line, low byte stop line
-               int insertCursorShape,         // 4
-               int fillCharacter,             // 5: low byte
-               int row, int column, int page, // 6, 7, 8
-               int navigationEndsEdit,        // 9
-               int ctrlEndsEdit,              // 10
-               int acceptControlCharacters,   // 11
-               int& shiftState,               // 12 out
-               int& scanCode,                 // 13 out
-               int& characterCode,            // 14 out
-               std::string& resultText,       // 15 in/out
-               int& cursorPosition);          // 16 in/out
+// What the caller asks of EditField: its parameters 1 to 11, the field's
+// width W and the starting cursor position.
+struct FieldRequest {
+  std::string_view initialText = {};
+  int fieldAttribute = 0x07;          // low byte
+  int overwriteCursorShape = 0x0607;  // high byte start line, low byte stop line
+  int insertCursorShape = 0x010D;
+  int fillCharacter = ' ';            // low byte
+  int row = 1, column = 1;
+  int page = 0;                       // 0..3; only page 0 is on the screen
+  bool navigationEndsEdit = false;
+  bool ctrlEndsEdit = false;
+  bool acceptControlCharacters = false;
+  int width = 0;                      // W: its low byte counts (1..255)
+  int cursorPosition = 0;             // the starting P, or 0
+};
+
+// What EditField gives back: the key that finished, the W cells and P. A
+// set-up error leaves it as it was but for cursorPosition, its code.
+struct FieldResult {
+  int shiftState = 0, scanCode = 0, characterCode = 0;
+  std::string text;  // the W cells, a NUL behind the last cell of text
+  int cursorPosition = 0;
+};
+
+void EditField(Console& console, TextScreen& screen, const FieldRequest& request, FieldResult& result);
+
+// The text of a finished field: its cells up to the first NUL.
+std::string EditedText(const FieldResult& result);

@@ -31,13 +31,14 @@ void DrawDemo(TextScreen& screen) {
 void RunDemo(Console& console, TextScreen& screen) {
   DrawDemo(screen);
   for (;;) {
-    std::string result(kFieldWidth, ' ');
-    int shift = 0, scan = 0, character = 0, position = 0;
-    EditField(console, screen, "", kFieldAttribute, 0x0607, 0x010D, '_', kFieldRow, kFieldColumn, 0, 0, 0, 0, shift,
-              scan, character, result, position);
-    if (character == 27) return;
-    std::string text = result.substr(0, result.find('\0'));
-    std::string line = "Found " + text + " (key " + std::to_string(character) + "," + std::to_string(scan) + ")";
+    FieldResult result;
+    EditField(console, screen,
+              {.fieldAttribute = kFieldAttribute, .fillCharacter = '_', .row = kFieldRow, .column = kFieldColumn,
+               .width = kFieldWidth},
+              result);
+    if (result.characterCode == 27) return;
+    std::string line = "Found " + EditedText(result) + " (key " + std::to_string(result.characterCode) + "," +
+                       std::to_string(result.scanCode) + ")";
     line.resize(58, ' ');
     PrintAt(screen, line, 0, 19, 12, 0x1B);
     PrintAt(screen, std::string(kFieldWidth, '_'), 0, kFieldRow, kFieldColumn, kFieldAttribute);

@@ -11,10 +11,10 @@ struct FieldArgs {
   std::string initial = "";
   int width = 5;
   int fill = '_';
-  int start = 0;  // argument 16 in
+  int start = 0;  // the starting cursor position
   bool insert = false;
   int row = 14, column = 38, page = 0;
-  int navigationEnds = 0, ctrlEnds = 0, acceptControls = 0;
+  bool navigationEnds = false, ctrlEnds = false, acceptControls = false;
 };
 
 struct FieldRun {
@@ -36,11 +36,16 @@ FieldRun RunField(const FieldArgs& a, std::string_view keys) {
   PrintAt(run.screen, initial, 0, a.row, a.column, 0x70);
   TypeKeys(run.script, keys);
   Console console = MakeScriptedConsole(run.script);
-  std::string result(a.width, ' ');
-  run.position = a.start;
-  EditField(console, run.screen, a.initial, 0x1E, kOverwriteShape, kInsertShape, a.fill, a.row, a.column, a.page,
-            a.navigationEnds, a.ctrlEnds, a.acceptControls, run.shift, run.scan, run.character, result, run.position);
-  run.result = result.substr(0, result.find('\0'));
+  FieldResult result{run.shift, run.scan, run.character, "", 0};
+  EditField(console, run.screen,
+            {.initialText = a.initial, .fieldAttribute = 0x1E, .overwriteCursorShape = kOverwriteShape,
+             .insertCursorShape = kInsertShape, .fillCharacter = a.fill, .row = a.row, .column = a.column,
+             .page = a.page, .navigationEndsEdit = a.navigationEnds, .ctrlEndsEdit = a.ctrlEnds,
+             .acceptControlCharacters = a.acceptControls, .width = a.width, .cursorPosition = a.start},
+            result);
+  run.result = EditedText(result);
+  run.position = result.cursorPosition;
+  run.shift = result.shiftState, run.scan = result.scanCode, run.character = result.characterCode;
   run.shown.assign(a.width, ' ');
   ReadScreenText(run.screen, run.shown, 0, a.row, a.column, a.width);
   run.bells = run.script.bells;
@@ -177,15 +182,15 @@ TEST(EditField, SetUpErrorsChangeNothingElse) {
     TypeKeys(script, "abc\r");
     Console console = MakeScriptedConsole(script);
     TextScreen screen;
-    std::string result(c.resultLength, '#');
-    int shift = -1, scan = -1, character = -1, position = 0;
-    EditField(console, screen, c.initial, 0x1E, 0x0607, 0x010D, '_', 1, 1, c.page, 0, 0, 0, shift, scan, character,
-              result, position);
-    EXPECT_EQ(position, c.code);
-    EXPECT_EQ(result, std::string(c.resultLength, '#'));
-    EXPECT_EQ(shift, -1);
-    EXPECT_EQ(scan, -1);
-    EXPECT_EQ(character, -1);
+    FieldResult result{-1, -1, -1, "#####", 0};
+    EditField(console, screen,
+              {.initialText = c.initial, .fillCharacter = '_', .page = c.page, .width = static_cast<int>(c.resultLength)},
+              result);
+    EXPECT_EQ(result.cursorPosition, c.code);
+    EXPECT_EQ(result.text, "#####");
+    EXPECT_EQ(result.shiftState, -1);
+    EXPECT_EQ(result.scanCode, -1);
+    EXPECT_EQ(result.characterCode, -1);
     EXPECT_EQ(script.keys.size(), 4u);
     EXPECT_TRUE(script.frames.empty());
   }
