@@ -1,7 +1,8 @@
-// The one seam between the programs and the platform: where keys come from,
-// where the screen grid is shown, and the bell. A real terminal, the
-// resident relay and the tests each fill in this table; everything above it
-// is plain procedures on a TextScreen.
+// The programs' seam to the terminal: where keys come from, where the
+// screen grid is shown, and the bell. A real terminal, the resident relay
+// and the tests each fill in this table; everything above it is plain
+// procedures on a TextScreen. (The resident layer has its own tables:
+// ResidentServices for SYNORAMA's start-up, PopupHook for the relay.)
 //
 // Drawing code only writes cells into a TextScreen; the services that wait
 // for a key (keyboard.h, field_editor.h) call present() just before they

@@ -1,5 +1,5 @@
-// Cells, colours, text and the page copy. Every write goes through
-// PutCell, so nothing ever lands outside the grid.
+// Cells, colours, text and the page copy. Every write checks its cell or
+// byte against the grid's bounds, so nothing ever lands outside it.
 #include "screen/text_screen.h"
 
 #include <algorithm>
