@@ -26,3 +26,19 @@ void EncodeConfig(const ConfigRecord& config, std::uint8_t* bytes) {
   p += 4;
   for (int i = 0; i < kHotKeyTextLength; ++i) p[i] = config.hotKeyText[i];
 }
+
+ConfigRecord DecodeConfig(const std::uint8_t* bytes) {
+  ConfigRecord config;
+  ColorPair* pairs[] = {&config.titleColors, &config.windowColors, &config.keyHelpColors, &config.statusColors,
+                        &config.monoColors};
+  const std::uint8_t* p = bytes;
+  for (ColorPair* pair : pairs) {
+    *pair = ColorPair{GetI16(p), GetI16(p + 2)};
+    p += 4;
+  }
+  config.hotKey = GetI16(p);
+  config.reserved = GetI16(p + 2);
+  p += 4;
+  for (int i = 0; i < kHotKeyTextLength; ++i) config.hotKeyText[i] = p[i];
+  return config;
+}

@@ -81,3 +81,4 @@ struct ConfigRecord {
 };
 
 void EncodeConfig(const ConfigRecord& config, std::uint8_t* bytes);  // kConfigSize bytes
+ConfigRecord DecodeConfig(const std::uint8_t* bytes);                // kConfigSize bytes

@@ -7,12 +7,12 @@
 #include <csignal>
 #include <string>
 
-#include "database/bytes.h"
 #include "database/data_directory.h"
 #include "resident/hot_key.h"
 #include "resident/resident.h"
 #include "screen/code_page.h"
 #include "synorama/popup.h"
+#include "synorama/rearm_options.h"
 #include "synorama/startup.h"
 
 namespace {
@@ -46,32 +46,8 @@ void RunPopup(void* context, TextScreen& screen, Console& console, std::string_v
   PopupEntry(*static_cast<Synorama*>(context), screen, console, cursorLine);
 }
 
-// What a later start hands to a disarmed relay when it arms it again: its
-// /NC, its configuration record and its data directory.
-std::string EncodeOptions(const Synorama& from) {
-  std::string options(1, from.noColor ? '1' : '0');
-  std::uint8_t config[kConfigSize];
-  EncodeConfig(from.config, config);
-  options.append(reinterpret_cast<const char*>(config), sizeof config);
-  options += from.hotKeyText;
-  options += '\0';
-  options += from.dataDirectory;
-  return options;
-}
-
 void ApplyOptions(void* context, std::string_view options) {
-  auto& to = *static_cast<Synorama*>(context);
-  if (options.size() < 1 + kConfigSize + 1) return;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(options.data()) + 1;
-  to.noColor = options[0] == '1';
-  ColorPair* pairs[] = {&to.config.titleColors, &to.config.windowColors, &to.config.keyHelpColors,
-                        &to.config.statusColors, &to.config.monoColors};
-  for (int i = 0; i < 5; ++i) *pairs[i] = ColorPair{GetI16(bytes + 4 * i), GetI16(bytes + 4 * i + 2)};
-  to.config.hotKey = GetI16(bytes + 20);
-  std::string_view rest = options.substr(1 + kConfigSize);
-  std::size_t end = rest.find('\0');
-  to.hotKeyText = std::string(rest.substr(0, end));
-  to.dataDirectory = end == std::string_view::npos ? std::string() : std::string(rest.substr(end + 1));
+  ApplyRearmOptions(options, *static_cast<Synorama*>(context));
 }
 
 int Find(void*, std::string_view identification) { return FindResident(identification); }
@@ -82,7 +58,7 @@ int Remove(void*, int resident, std::string_view identification) {
 
 int Go(void*, std::int16_t hotKey, std::string_view identification, Synorama& from) {
   PopupHook hook{&program, RunPopup, ApplyOptions};
-  return GoResident(static_cast<std::uint16_t>(hotKey), identification, hook, EncodeOptions(from));
+  return GoResident(static_cast<std::uint16_t>(hotKey), identification, hook, EncodeRearmOptions(from));
 }
 
 // The banner goes out through the session, after the old screen has been
