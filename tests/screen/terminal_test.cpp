@@ -131,6 +131,13 @@ TEST_F(DemoOnPty, StopAndContinueRepaint) {
   kill(program.pid, SIGTSTP);
   ASSERT_TRUE(WaitSettled(program));
   kill(program.pid, SIGCONT);
+  // A resumed program runs when the scheduler gets to it, which a quiet
+  // moment does not show: wait for it to take the terminal again.
+  auto retaken = [&] {
+    std::size_t left = program.output.find("\x1b[?1049l", before);
+    return left != std::string::npos && program.output.find("\x1b[?1049h", left) != std::string::npos;
+  };
+  for (int round = 0; round < 200 && !retaken(); ++round) WaitSettled(program, std::chrono::milliseconds(100));
   ASSERT_TRUE(WaitSettled(program));
   // It gave the terminal back (left the alternate screen) and took it again.
   std::string after = program.output.substr(before);
