@@ -19,7 +19,3 @@ bool WriteLogLine(std::string_view dataDirectory, std::string_view text) {
   return false;
 }
 
-std::string PaddedNumber(int number) {
-  std::string text = std::to_string(number);
-  return number < 10 ? " " + text : text;
-}

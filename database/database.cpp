@@ -53,6 +53,11 @@ ConfigRecord ReadConfig(std::string_view dataDirectory) {
   return config;
 }
 
+std::string PaddedNumber(int number) {
+  std::string text = std::to_string(number);
+  return number < 10 ? " " + text : text;
+}
+
 std::string ToUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out)

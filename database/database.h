@@ -77,6 +77,8 @@ bool FoundTest(const LookupState& state, std::string_view searchWord);
 
 // Text helpers shared by both programs.
 std::string ToUpper(std::string_view text);  // a-z only
+// Decimal, with one blank in front when below 10: 8 gives " 8", 21 "21".
+std::string PaddedNumber(int number);
 std::string ToLower(std::string_view text);  // A-Z only
 std::string_view TrimText(std::string_view text);  // trailing blanks and NULs
 std::string SlotText(const SynonymSlot& slot);     // trimmed

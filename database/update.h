@@ -51,8 +51,6 @@ UpdateResult StoreSynonymOrder(Database& database, LookupState& state);
 
 // Appends `text` and CR LF to the ChangeLog, creating it when missing.
 bool WriteLogLine(std::string_view dataDirectory, std::string_view text);
-// Decimal, with one blank in front when below 10: 8 gives " 8", 21 "21".
-std::string PaddedNumber(int number);
 
 // True on the four reserved records: SortPositions 1, 2, SortCount - 1, SortCount.
 bool IsReservedPosition(const LookupState& state, SortPosition position);

@@ -27,11 +27,6 @@ enum : KeyCode {
 
 enum class Results { kShow, kStay };
 
-std::string PaddedNumber(int number) {
-  std::string text = std::to_string(number);
-  return number < 10 ? " " + text : text;
-}
-
 void DrawKeyHelp(Popup& popup) {
   UseColors(popup, popup.program.config.keyHelpColors);
   PrintAt(popup.screen, kKeyHelpScroll, 12, kKeyHelpColumn);
