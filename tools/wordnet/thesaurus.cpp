@@ -3,6 +3,7 @@
 #include "tools/wordnet/thesaurus.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <numeric>
@@ -16,24 +17,23 @@ namespace {
 
 // A word offered to a word, with what makes it relevant; smaller first.
 // True synonyms come before related words and common words before rare
-// ones, each in the order of the word's senses, most frequent first.
+// ones, then the likelier the two words mean the same when met in text.
 struct Candidate {
   int group = 0;       // 0 a synonym, 1 a related word
   int rare = 0;        // 1 when missing from the first (smallest) word list
-  int senseOrder = 0;  // which of the word's senses, most frequent first
-  int kind = 0;        // a Kind
-  int negativeTags = 0;
+  double score = 0;    // how likely a reader takes the two words to mean the same; larger first
   int rank = 0;        // the word's commonness rank, unique
+  int senseOrder = 0;  // the word's most frequent sense that offers it, 0 the first
+  int kind = 0;        // a Kind, how that sense reached it
   WordId word = -1;
   bool verbSense = false;  // offered by a sense of the word as a verb
 };
 
 // How a candidate was reached from the word's sense, closest first.
-enum Kind : int { kSameSynset, kLinkedSynset, kHypernym, kHyponym, kDerived, kDerivedOtherPart };
+enum Kind : int { kSameSynset, kSimilar, kAlsoSee, kHypernym, kHyponym, kDerived, kDerivedOtherPart };
 
 bool operator<(const Candidate& a, const Candidate& b) {
-  return std::tie(a.group, a.rare, a.senseOrder, a.kind, a.negativeTags, a.rank) <
-         std::tie(b.group, b.rare, b.senseOrder, b.kind, b.negativeTags, b.rank);
+  return std::tie(a.group, a.rare, b.score, a.rank) < std::tie(b.group, b.rare, a.score, b.rank);
 }
 
 struct Builder {
@@ -128,16 +128,39 @@ std::vector<std::string> OwnForms(const Builder& b, WordId word) {
   return forms;
 }
 
+// How strongly a link of each kind says that its two ends mean the same.
+// Also-see joins neighbouring meanings (fast: sudden), not the same one.
+double Relevance(int kind) {
+  static constexpr double kWeights[] = {1.0, 0.8, 0.25, 1.0, 0.7, 0.5, 0.4};
+  return kWeights[kind];
+}
+
 int KindOf(Relation relation, bool samePart) {
   switch (relation) {
-    case Relation::kSimilar:
-    case Relation::kAlsoSee: return kLinkedSynset;
+    case Relation::kSimilar: return kSimilar;
+    case Relation::kAlsoSee: return kAlsoSee;
     case Relation::kHypernym: return kHypernym;
     case Relation::kHyponym: return kHyponym;
     case Relation::kDerived:
     case Relation::kAntonym: break;
   }
   return samePart ? kDerived : kDerivedOtherPart;
+}
+
+// A sense that makes at least this share of a word's uses is one of its
+// own; a word offered through a sense of a smaller share counts for less.
+constexpr double kOwnSenseShare = 0.5;
+// A verb's commonest sense without synonym opens with its broader word only
+// when it makes at least this share of the verb's uses.
+constexpr double kOpeningShare = 1.0 / 3;
+
+// How readily a reader takes a word in: the more often it was tagged and
+// the smaller the common word list that holds it, the better; each list
+// nearer the commonest counts once more.
+double Familiarity(const Builder& b, WordId word) {
+  int lists = std::max(1, b.options.commonLists);
+  int tier = std::min(b.tier[word], lists - 1);
+  return std::log2(b.tags[word] + 2.0) * double(lists - tier);
 }
 
 // Everything the word's senses of `parts` offer, best first, each word
@@ -172,14 +195,34 @@ std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
     }
   }
   std::vector<WordSense> senses = OrderedSenses(b, word, parts);
+  // How likely a sense of a word is met, by its tag count, each sense
+  // counted once more so that untagged senses are not impossible.
+  auto likelihood = [&](WordId w, int tagCount) {
+    return double(tagCount + 1) / double(b.tags[w] + int(wn.senses[w].size()));
+  };
+  std::unordered_map<WordId, std::size_t> index;  // candidate word -> its place in `found`
   auto offer = [&](int senseOrder, int kind, const Synset& synset, const SynsetMember& member) {
     if (member.word < 0 || b.seen[member.word] == b.stamp) return;
-    int group = kind <= kLinkedSynset ? 0 : 1;
+    int group = kind <= kAlsoSee ? 0 : 1;
     // The comparative of another adjective is a degree of it, not a synonym (big: larger).
     if (synset.part == kAdjective && b.comparative[member.word]) group = 1;
-    int rare = WordTier(b.lists, wn.words[member.word]) >= b.options.commonLists ? 1 : 0;
+    const SynsetMember& own = wn.synsets[senses[senseOrder].synset].members[senses[senseOrder].member];
+    // A word met in this sense only now and then is read in its other
+    // senses first (bad: pretty), however common it is.
+    double typical = std::min(1.0, likelihood(member.word, member.tagCount) / kOwnSenseShare);
+    double score = Relevance(kind) * likelihood(word, own.tagCount) * typical * Familiarity(b, member.word);
     bool verb = wn.synsets[senses[senseOrder].synset].part == kVerb;
-    found.push_back({group, rare, senseOrder, kind, -member.tagCount, b.rank[member.word], member.word, verb});
+    auto [place, added] = index.try_emplace(member.word, found.size());
+    if (!added) {
+      // A word met again: through another sense or link it means the
+      // same more often; as a true synonym it counts only as such.
+      Candidate& c = found[place->second];
+      if (group == c.group) c.score += score;
+      if (group < c.group) c = {group, c.rare, score, c.rank, senseOrder, kind, c.word, verb};
+      return;
+    }
+    int rare = b.tier[member.word] >= b.options.commonLists ? 1 : 0;
+    found.push_back({group, rare, score, b.rank[member.word], senseOrder, kind, member.word, verb});
   };
   for (int order = 0; order < int(senses.size()); ++order) {
     const Synset& synset = wn.synsets[senses[order].synset];
@@ -197,12 +240,6 @@ std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
     }
   }
   std::sort(found.begin(), found.end());
-  ++b.stamp;
-  std::erase_if(found, [&](const Candidate& c) {
-    if (b.seen[c.word] == b.stamp) return true;
-    b.seen[c.word] = b.stamp;
-    return false;
-  });
   return found;
 }
 
@@ -226,6 +263,14 @@ bool AppendSynonym(const Builder& b, ThesaurusEntry& entry, WordId synonym) {
   return true;
 }
 
+// The share of the word's tagged uses that its most frequent sense takes.
+double FirstSenseShare(const Builder& b, WordId word) {
+  int most = 0;
+  for (const WordSense& sense : b.wordNet.senses[word])
+    most = std::max(most, b.wordNet.synsets[sense.synset].members[sense.member].tagCount);
+  return b.tags[word] > 0 ? double(most) / b.tags[word] : 0.0;
+}
+
 // The chosen words among `candidates`, true synonyms first; a word with
 // few of them goes on with some related words, so that the list helps.
 // When the word's commonest sense is a verb with no synonym ("run" as in
@@ -233,7 +278,7 @@ bool AppendSynonym(const Builder& b, ThesaurusEntry& entry, WordId synonym) {
 // ("hurry"), not a synonym of some rarer sense ("escape"). The broader
 // word of a noun is too often an abstraction ("right": "abstraction"),
 // a narrower one too often an instance ("light": "sun").
-void AppendCandidates(const Builder& b, ThesaurusEntry& entry, const std::vector<Candidate>& candidates) {
+void AppendCandidates(const Builder& b, ThesaurusEntry& entry, WordId word, const std::vector<Candidate>& candidates) {
   int synonyms = 0, related = 0;
   auto chosenInFirstSense = [&](const Candidate& c) { return b.inSet[c.word] && c.senseOrder == 0; };
   if (b.options.maxRelated > 0 && std::none_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
@@ -242,7 +287,13 @@ void AppendCandidates(const Builder& b, ThesaurusEntry& entry, const std::vector
     auto first = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
       return chosenInFirstSense(c) && c.verbSense && c.kind == kHypernym && c.rare == 0 && c.group == 1;
     });
-    if (first != candidates.end() && AppendSynonym(b, entry, first->word)) ++related;
+    // Only where that sense is what a reader most likely means: "play" as
+    // in games is under a quarter of its uses, and a play is a drama.
+    auto best = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return b.inSet[c.word]; });
+    bool opens = first != candidates.end() &&
+                 (best == candidates.end() || best->group != 0 || best->score < first->score) &&
+                 FirstSenseShare(b, word) >= kOpeningShare;
+    if (opens && AppendSynonym(b, entry, first->word)) ++related;
   }
   for (const Candidate& c : candidates) {
     if (!b.inSet[c.word]) continue;
@@ -392,7 +443,7 @@ ThesaurusEntry InflectedEntry(Builder& b, const std::string& form, const std::ve
     parts.back().second |= 1u << base.part;
   }
   for (const auto& [base, mask] : parts) AppendSynonym(b, entry, base);
-  for (const auto& [base, mask] : parts) AppendCandidates(b, entry, CandidatesOf(b, base, mask));
+  for (const auto& [base, mask] : parts) AppendCandidates(b, entry, base, CandidatesOf(b, base, mask));
   return entry;
 }
 
@@ -468,7 +519,7 @@ Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const T
       }
     };
     if (basesFirst) appendBases();
-    AppendCandidates(b, entry, b.candidates[w]);
+    AppendCandidates(b, entry, w, b.candidates[w]);
     if (inflected != forms.end() && !basesFirst) appendBases();
   }
   for (const Contender* form : newForms) {

@@ -22,10 +22,14 @@
 // the comparative of another adjective (larger for big) only as related.
 // Only words of the thesaurus are listed, never the word itself, most
 // relevant first: true synonyms before related words, common ones (in the
-// first commonLists word lists) before rare ones, then the word's more frequent senses
-// first, in a sense its synset's own words before linked ones, then the
-// synonym's tag count in that sense, then its commonness. When the word's
-// commonest sense is a verb with no synonym, its broader word opens the list.
+// first commonLists word lists) before rare ones, then by how likely a
+// reader takes the two to mean the same, summed over the senses they
+// share: how often the word is met in that sense, times how much of the
+// synonym's own use that sense is (full from half on), times how familiar
+// the synonym is (its tags and word list), times how close the link is
+// (one synset, similar-to, then also-see, a weak link). When the word's
+// commonest sense is a verb with no synonym, makes a third of its uses or
+// more and its broader word outscores every synonym, that word opens the list.
 #pragma once
 
 #include <string>
