@@ -336,6 +336,42 @@ TEST_F(FakeWordNet, FirstTheSynonymLikeliestMeantInTheWordsCommonestUse) {
   }
 }
 
+// British spellings lead to the usual spelling and bring its synonyms of
+// the same part of speech; no word lists them.
+TEST_F(FakeWordNet, AnotherSpellingListsTheUsualOneFirstAndIsListedByNone) {
+  WriteData("data.noun", {
+      Synset(10, 'n', {"color", "colour", "hue"}),
+      Synset(20, 'n', {"colour", "semblance", "color"}),
+      Synset(30, 'n', {"airplane", "aeroplane", "plane"}),
+      Synset(40, 'n', {"centre", "middle"}),
+  });
+  WriteData("data.verb", {Synset(50, 'v', {"color", "tinge"})});
+  Write("index.sense", "color%1:07:00:: 00000010 1 12\nsemblance%1:07:00:: 00000020 1 2\n");
+  Write("common", "color\nhue\nsemblance\ntinge\nairplane\nplane\nmiddle\n");
+  Write("spelling", "colour\naeroplane\ncentre\nhue\n");
+  WordNet wordNet;
+  WordLists lists;
+  std::string error;
+  ASSERT_TRUE(ReadWordNet(dir, wordNet, error)) << error;
+  ASSERT_TRUE(ReadWordLists({dir + "/common", dir + "/rare"}, lists, error)) << error;
+  ASSERT_TRUE(ReadSpellingLists({dir + "/spelling"}, lists, error)) << error;
+  Thesaurus thesaurus = BuildThesaurus(wordNet, lists, ThesaurusOptions());
+  Synonyms synonyms;
+  for (const ThesaurusEntry& entry : thesaurus.entries) synonyms[entry.word] = entry.synonyms;
+  EXPECT_EQ(thesaurus.variantCount, 1);
+  // Only nouns: colour is no verb.
+  EXPECT_THAT(synonyms["colour"], ElementsAre("color", "hue", "semblance"));
+  EXPECT_THAT(synonyms["color"], ElementsAre("hue", "semblance", "tinge"));
+  // hue is in a word list, so an ordinary word; aeroplane is spelled too
+  // unlike airplane to be its spelling; centre's synset lacks "center".
+  EXPECT_THAT(synonyms["hue"], ElementsAre("color"));
+  EXPECT_THAT(synonyms["airplane"], ElementsAre("plane"));
+  EXPECT_EQ(synonyms.count("aeroplane"), 0u);
+  EXPECT_EQ(synonyms.count("centre"), 0u);
+  EXPECT_FALSE(ReadSpellingLists({dir + "/spelling:" + dir + "/absent"}, lists, error));
+  EXPECT_THAT(error, testing::HasSubstr("absent"));
+}
+
 // "worse" is a degree of "bad", not another word for it; "larger", the
 // comparative of another adjective, is related to "big" at most.
 TEST_F(FakeWordNet, NeverItsOwnFormsAndComparativesAfterSynonyms) {
@@ -545,6 +581,12 @@ TEST(DefaultThesaurus, FromTheInstalledWordNet) {
   std::string error;
   ASSERT_TRUE(ReadWordNet(kWordNet, wordNet, error)) << error;
   ASSERT_TRUE(ReadWordLists(kLists, lists, error)) << error;
+  std::string spellings;
+  for (const char* kind : {"british", "british_z"}) {
+    for (const char* level : {"10", "20", "35"})
+      spellings += (spellings.empty() ? "" : ":") + kScowl + kind + "-words." + level;
+  }
+  ASSERT_TRUE(ReadSpellingLists({spellings}, lists, error)) << error;
   ThesaurusOptions options;
   options.commonLists = 3;  // as the default database is built
   Thesaurus thesaurus = BuildThesaurus(wordNet, lists, options);
@@ -573,6 +615,17 @@ TEST(DefaultThesaurus, FromTheInstalledWordNet) {
   EXPECT_EQ(synonyms["women"].front(), "woman");
   EXPECT_EQ(synonyms["users"].front(), "user");
   EXPECT_EQ(synonyms.count("monday"), 0u);
+  // Other spellings lead to the usual one, which never lists them.
+  EXPECT_GT(thesaurus.variantCount, 100);
+  EXPECT_EQ(synonyms["colour"].front(), "color");
+  EXPECT_EQ(synonyms["organisation"].front(), "organization");
+  EXPECT_THAT(synonyms["color"], testing::Not(testing::Contains("colour")));
+  // The first synonyms of the word's commonest use; a word that shares only
+  // a rare sense of its own stays out of the first five.
+  EXPECT_EQ(synonyms["big"].front(), "large");
+  EXPECT_EQ(synonyms["head"].front(), "mind");
+  EXPECT_THAT(std::vector<std::string>(synonyms["bad"].begin(), synonyms["bad"].begin() + 5),
+              testing::Not(testing::Contains("pretty")));
   // Words WordNet gives no synonym still have an entry, through related words.
   for (const char* word : {"money", "library", "nature", "fact"}) EXPECT_EQ(synonyms.count(word), 1u) << word;
   // Never an antonym, never a degree of the word itself.

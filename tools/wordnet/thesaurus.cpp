@@ -49,6 +49,7 @@ struct Builder {
   std::vector<int> tier;                  // per WordId: WordTier
   std::vector<int> tags;                  // per WordId: times tagged in any sense
   std::vector<char> comparative;  // per WordId: the -er or -est of some adjective (larger, best)
+  std::vector<char> variant;      // per WordId: another spelling of a word (colour), listed by none
   std::unordered_map<std::string, std::vector<std::string>> irregular;  // base -> its irregular forms
 };
 
@@ -202,7 +203,7 @@ std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
   };
   std::unordered_map<WordId, std::size_t> index;  // candidate word -> its place in `found`
   auto offer = [&](int senseOrder, int kind, const Synset& synset, const SynsetMember& member) {
-    if (member.word < 0 || b.seen[member.word] == b.stamp) return;
+    if (member.word < 0 || b.seen[member.word] == b.stamp || b.variant[member.word]) return;
     int group = kind <= kAlsoSee ? 0 : 1;
     // The comparative of another adjective is a degree of it, not a synonym (big: larger).
     if (synset.part == kAdjective && b.comparative[member.word]) group = 1;
@@ -386,6 +387,7 @@ struct Contender {
   int score = 0;  // how often it is likely seen: twice the word's tag count, or its base's in that part
   int isForm = 0;
   int senses = 0;
+  bool variant = false;  // another spelling, which takes no inflection slot
   WordId word = -1;                                // a word of WordNet's, or
   const std::string* form = nullptr;               // an inflected form
   const std::vector<BaseOf>* bases = nullptr;
@@ -410,13 +412,13 @@ std::vector<const Contender*> ChooseEntries(Builder& b, const std::vector<Conten
   };
   std::sort(order.begin(), order.end(), [&](const Contender* x, const Contender* y) { return key(x) < key(y); });
   std::vector<const Contender*> forms;
-  int size = 0;
+  int size = 0, inflections = 0;
   for (const Contender* c : order) {
     if (size == limit) break;
     if (c->form) {
-      if (int(forms.size()) == maxForms || LinkLimit(b, *c->form) == 0) continue;
+      if ((!c->variant && inflections == maxForms) || LinkLimit(b, *c->form) == 0) continue;
       bool hasBase = std::any_of(c->bases->begin(), c->bases->end(), [&](const BaseOf& base) { return b.inSet[base.base]; });
-      if (hasBase) forms.push_back(c), ++size;
+      if (hasBase) forms.push_back(c), ++size, inflections += c->variant ? 0 : 1;
       continue;
     }
     WordId w = c->word;
@@ -447,30 +449,92 @@ ThesaurusEntry InflectedEntry(Builder& b, const std::string& form, const std::ve
   return entry;
 }
 
+// Words of the spelling lists that no ordinary word list holds are other
+// spellings ("colour", "organise") of a word that WordNet puts in every one
+// of their synsets. Each is marked so that no word lists it, and gets that
+// word as its base in every part of speech both have; where several words
+// qualify, the one spelled most alike ("colour": "color", not "hue"), and
+// none unless the first half of the two is spelled the same ("aeroplane"
+// and "airplane" are no spellings of one word to a program).
+std::map<std::string, std::vector<BaseOf>> SpellingVariants(Builder& b) {
+  const WordNet& wn = b.wordNet;
+  b.variant.assign(wn.words.size(), 0);
+  for (WordId w = 0; w < WordId(wn.words.size()); ++w) {
+    if (b.tier[w] == b.lists.listCount && b.lists.variants.count(wn.words[w])) b.variant[w] = 1;
+  }
+  std::map<std::string, std::vector<BaseOf>> variants;
+  for (WordId w = 0; w < WordId(wn.words.size()); ++w) {
+    if (!b.variant[w] || wn.senses[w].empty()) continue;
+    std::map<WordId, int> shared;  // word -> synsets it shares with w
+    for (const WordSense& sense : wn.senses[w]) {
+      for (const SynsetMember& member : wn.synsets[sense.synset].members) {
+        if (member.word >= 0 && member.word != w && !b.variant[member.word]) ++shared[member.word];
+      }
+    }
+    const std::string& text = wn.words[w];
+    auto samePrefix = [&](WordId other) {
+      const std::string& o = wn.words[other];
+      return int(std::mismatch(text.begin(), text.end(), o.begin(), o.end()).first - text.begin());
+    };
+    auto alike = [&](WordId other) { return std::make_tuple(-samePrefix(other), b.rank[other]); };
+    WordId base = -1;
+    for (const auto& [other, count] : shared) {
+      if (count == int(wn.senses[w].size()) && 2 * samePrefix(other) >= int(text.size()) &&
+          (base < 0 || alike(other) < alike(base)))
+        base = other;
+    }
+    if (base < 0) continue;
+    for (int p = 0; p < kPartCount; ++p) {
+      if (HasPart(b, w, PartOfSpeech(p)) && HasPart(b, base, PartOfSpeech(p)))
+        variants[text].push_back({base, PartOfSpeech(p)});
+    }
+  }
+  return variants;
+}
+
+}  // namespace
+
+namespace {
+
+// Calls `take` with every line of the files named in `joined` ("a:b"
+// names two), a carriage return before the line feed dropped.
+template <typename Take>
+bool ReadListFiles(const std::string& joined, std::string& error, Take take) {
+  for (std::size_t from = 0; from <= joined.size();) {
+    std::size_t colon = std::min(joined.find(':', from), joined.size());
+    std::string path = joined.substr(from, colon - from);
+    from = colon + 1;
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+      error = "cannot read " + path;
+      return false;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = std::min(text.find('\n', at), text.size());
+      std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
+      if (stop > at) take(text.substr(at, stop - at));
+      at = end + 1;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadWordLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error) {
   lists = WordLists();
   for (const std::string& joined : paths) {
-    // "a:b" reads both files as one list.
-    for (std::size_t from = 0; from <= joined.size();) {
-      std::size_t colon = std::min(joined.find(':', from), joined.size());
-      std::string path = joined.substr(from, colon - from);
-      from = colon + 1;
-      std::string text;
-      if (!ReadWholeFile(path, text)) {
-        error = "cannot read " + path;
-        return false;
-      }
-      std::size_t at = 0;
-      while (at < text.size()) {
-        std::size_t end = std::min(text.find('\n', at), text.size());
-        std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
-        if (stop > at) lists.tiers.try_emplace(text.substr(at, stop - at), lists.listCount);
-        at = end + 1;
-      }
-    }
+    if (!ReadListFiles(joined, error, [&](std::string word) { lists.tiers.try_emplace(std::move(word), lists.listCount); }))
+      return false;
     ++lists.listCount;
+  }
+  return true;
+}
+
+bool ReadSpellingLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error) {
+  for (const std::string& joined : paths) {
+    if (!ReadListFiles(joined, error, [&](std::string word) { lists.variants.insert(std::move(word)); })) return false;
   }
   return true;
 }
@@ -481,26 +545,33 @@ int WordTier(const WordLists& lists, const std::string& word) {
 }
 
 Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const ThesaurusOptions& options) {
-  Builder b{wordNet, lists, options, {}, {}, {}, {}, {}, 0, {}, {}, {}, {}};
+  Builder b{wordNet, lists, options, {}, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}};
   std::size_t count = wordNet.words.size();
   b.seen.assign(count, 0);
   RankWords(b);
   MarkForms(b);
+  std::map<std::string, std::vector<BaseOf>> variants = SpellingVariants(b);
   b.candidates.resize(count);
-  for (WordId w = 0; w < WordId(count); ++w) b.candidates[w] = CandidatesOf(b, w, kAllParts);
+  for (WordId w = 0; w < WordId(count); ++w) {
+    if (!b.variant[w]) b.candidates[w] = CandidatesOf(b, w, kAllParts);
+  }
 
   int maxWords = std::max(0, options.maxWords);
   std::map<std::string, std::vector<BaseOf>> forms = InflectedForms(b);
+  for (const auto& [variant, bases] : variants) forms.erase(variant);  // "travelled" is a spelling first
   std::vector<Contender> contenders;
   for (WordId w = 0; w < WordId(count); ++w) {
     if (!b.candidates[w].empty())
-      contenders.push_back({b.tier[w], 2 * b.tags[w], 0, int(wordNet.senses[w].size()), w, nullptr, nullptr});
+      contenders.push_back({b.tier[w], 2 * b.tags[w], 0, int(wordNet.senses[w].size()), false, w, nullptr, nullptr});
   }
   for (const auto& [form, bases] : forms) {
     auto known = wordNet.wordIds.find(form);
     if (known != wordNet.wordIds.end() && !b.candidates[known->second].empty()) continue;
-    contenders.push_back({WordTier(lists, form), FormScore(b, bases), 1, 0, -1, &form, &bases});
+    contenders.push_back({WordTier(lists, form), FormScore(b, bases), 1, 0, false, -1, &form, &bases});
   }
+  // Another spelling ranks as a form of its base would.
+  for (const auto& [variant, bases] : variants)
+    contenders.push_back({b.tier[bases.front().base], FormScore(b, bases), 1, 0, true, -1, &variant, &bases});
   std::vector<const Contender*> newForms = ChooseEntries(b, contenders, maxWords, std::max(0, options.inflectionSlots));
 
   Thesaurus thesaurus;
@@ -524,7 +595,7 @@ Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const T
   }
   for (const Contender* form : newForms) {
     thesaurus.entries.push_back(InflectedEntry(b, *form->form, *form->bases));
-    ++thesaurus.inflectedCount;
+    ++(form->variant ? thesaurus.variantCount : thesaurus.inflectedCount);
   }
   std::sort(thesaurus.entries.begin(), thesaurus.entries.end(),
             [](const ThesaurusEntry& x, const ThesaurusEntry& y) { return x.word < y.word; });

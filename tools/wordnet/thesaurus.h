@@ -34,6 +34,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "database/records.h"
@@ -45,9 +46,16 @@
 struct WordLists {
   std::unordered_map<std::string, int> tiers;  // word -> index of the first list holding it
   int listCount = 0;
+  std::unordered_set<std::string> variants;  // other spellings of words (colour, organise)
 };
 
+// Reads the lists anew, forgetting the spellings too.
 bool ReadWordLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error);
+// Adds the words of spelling lists (British: colour, organise). A WordNet
+// word found there and in no word list is another spelling: it is listed
+// by no word, and has an entry of its own that lists its usual spelling
+// first, then that word's synonyms, ranked as a form of it would be.
+bool ReadSpellingLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error);
 
 // The list index of `word`, or listCount when no list holds it.
 int WordTier(const WordLists& lists, const std::string& word);
@@ -71,6 +79,7 @@ struct Thesaurus {
   std::vector<ThesaurusEntry> entries;  // in byte order of the words
   long linkCount = 0;
   int inflectedCount = 0;
+  int variantCount = 0;  // other spellings given a place of their own
 };
 
 Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const ThesaurusOptions& options);
