@@ -336,8 +336,8 @@ TEST_F(FakeWordNet, FirstTheSynonymLikeliestMeantInTheWordsCommonestUse) {
   }
 }
 
-// British spellings lead to the usual spelling and bring its synonyms of
-// the same part of speech; no word lists them.
+// British spellings and their forms lead to the usual spelling and bring
+// its synonyms of the same part of speech; no word lists them.
 TEST_F(FakeWordNet, AnotherSpellingListsTheUsualOneFirstAndIsListedByNone) {
   WriteData("data.noun", {
       Synset(10, 'n', {"color", "colour", "hue"}),
@@ -348,7 +348,7 @@ TEST_F(FakeWordNet, AnotherSpellingListsTheUsualOneFirstAndIsListedByNone) {
   WriteData("data.verb", {Synset(50, 'v', {"color", "tinge"})});
   Write("index.sense", "color%1:07:00:: 00000010 1 12\nsemblance%1:07:00:: 00000020 1 2\n");
   Write("common", "color\nhue\nsemblance\ntinge\nairplane\nplane\nmiddle\n");
-  Write("spelling", "colour\naeroplane\ncentre\nhue\n");
+  Write("spelling", "colour\ncolours\ncoloured\naeroplane\ncentre\nhue\n");
   WordNet wordNet;
   WordLists lists;
   std::string error;
@@ -358,9 +358,11 @@ TEST_F(FakeWordNet, AnotherSpellingListsTheUsualOneFirstAndIsListedByNone) {
   Thesaurus thesaurus = BuildThesaurus(wordNet, lists, ThesaurusOptions());
   Synonyms synonyms;
   for (const ThesaurusEntry& entry : thesaurus.entries) synonyms[entry.word] = entry.synonyms;
-  EXPECT_EQ(thesaurus.variantCount, 1);
-  // Only nouns: colour is no verb.
+  EXPECT_EQ(thesaurus.variantCount, 2);
+  // Only nouns: colour is no verb here, so "coloured" is no form of it.
   EXPECT_THAT(synonyms["colour"], ElementsAre("color", "hue", "semblance"));
+  EXPECT_THAT(synonyms["colours"], ElementsAre("color", "hue", "semblance"));
+  EXPECT_EQ(synonyms.count("coloured"), 0u);
   EXPECT_THAT(synonyms["color"], ElementsAre("hue", "semblance", "tinge"));
   // hue is in a word list, so an ordinary word; aeroplane is spelled too
   // unlike airplane to be its spelling; centre's synset lacks "center".

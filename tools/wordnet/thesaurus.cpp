@@ -489,6 +489,21 @@ std::map<std::string, std::vector<BaseOf>> SpellingVariants(Builder& b) {
         variants[text].push_back({base, PartOfSpeech(p)});
     }
   }
+  // Their inflected forms that a spelling list knows ("organisations",
+  // "realised") lead to the same word, in that part of speech.
+  std::map<std::string, std::vector<BaseOf>> forms;
+  for (const auto& [variant, bases] : variants) {
+    for (const BaseOf& base : bases) {
+      for (const InflectedForm& form : RegularForms(variant, base.part)) {
+        if (!b.lists.variants.count(form.text) || WordTier(b.lists, form.text) != b.lists.listCount ||
+            wn.wordIds.count(form.text))
+          continue;
+        std::vector<BaseOf>& formBases = forms[form.text];
+        if (std::find(formBases.begin(), formBases.end(), base) == formBases.end()) formBases.push_back(base);
+      }
+    }
+  }
+  variants.merge(forms);
   return variants;
 }
 

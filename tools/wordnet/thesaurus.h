@@ -54,7 +54,8 @@ bool ReadWordLists(const std::vector<std::string>& paths, WordLists& lists, std:
 // Adds the words of spelling lists (British: colour, organise). A WordNet
 // word found there and in no word list is another spelling: it is listed
 // by no word, and has an entry of its own that lists its usual spelling
-// first, then that word's synonyms, ranked as a form of it would be.
+// first, then that word's synonyms, ranked as a form of it would be; so do
+// its inflected forms found in the spelling lists (organisations).
 bool ReadSpellingLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error);
 
 // The list index of `word`, or listCount when no list holds it.
