@@ -2,8 +2,8 @@
 // seen: whatever they hold, it reads them or says which line is wrong, and
 // what it builds lists only its own words, never a word itself, each once,
 // within the record's length.
-// Input: data.noun, data.verb, data.adj, index.sense, verb.exc and the word
-// list, separated by NUL bytes.
+// Input: data.noun, data.verb, data.adj, index.sense, verb.exc, the word
+// list and a list of other spellings, separated by NUL bytes.
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
       parts.back() += static_cast<char>(data[i]);
   }
-  parts.resize(std::max<std::size_t>(parts.size(), 6));
-  const char* kNames[] = {"data.noun", "data.verb", "data.adj", "index.sense", "verb.exc", "list"};
-  for (int i = 0; i < 6; ++i) Write(kNames[i], parts[i]);
+  parts.resize(std::max<std::size_t>(parts.size(), 7));
+  const char* kNames[] = {"data.noun", "data.verb", "data.adj", "index.sense", "verb.exc", "list", "spelling"};
+  for (int i = 0; i < 7; ++i) Write(kNames[i], parts[i]);
   for (const char* name : {"data.adv", "noun.exc", "adj.exc", "adv.exc"}) Write(name, "");
 
   WordNet wordNet;
@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!ReadWordLists({Directory() + "list"}, lists, error)) std::abort();
+  if (!ReadSpellingLists({Directory() + "spelling"}, lists, error)) std::abort();
   ThesaurusOptions options;
   options.maxWords = 50;
   options.inflectionSlots = 10;
@@ -84,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     for (const std::string& synonym : entry.synonyms) {
       if (!words.count(synonym)) std::abort();
+      // Another spelling has an entry of its own but is listed by none.
+      if (lists.variants.count(synonym) && WordTier(lists, synonym) == lists.listCount) std::abort();
     }
   }
   return 0;

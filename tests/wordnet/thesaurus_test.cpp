@@ -269,6 +269,111 @@ TEST_F(FakeWordNet, CommonestSenseWithoutSynonymOpensWithItsBroaderWord) {
   EXPECT_THAT(Build()["run"], ElementsAre("speed", "flee", "escape", "sprint", "hurry"));
 }
 
+// The first synonym is the likeliest stand-in for the word as readers meet
+// it. Each case once came out wrong when senses, then links, then tags in
+// the shared sense ordered the list.
+TEST_F(FakeWordNet, FirstTheSynonymLikeliestMeantInTheWordsCommonestUse) {
+  struct Case {
+    const char* rule;
+    std::vector<std::string> adjectives, verbs, nouns;
+    const char* senses;  // index.sense
+    const char* common;
+    const char* rare;
+    int commonLists;
+    const char* word;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"also-see joins a neighbouring meaning: after the similar words, however often tagged",
+       {Synset(10, 'a', {"fast"}, {"& 00000020 s 0000", "^ 00000030 a 0000"}), Synset(20, 's', {"quick"}),
+        Synset(30, 'a', {"sudden"})},
+       {}, {},
+       "fast%3:00:01:: 00000010 1 10\nquick%5:00:00:fast:01 00000020 1 5\nsudden%3:00:00:: 00000030 1 30\n",
+       "fast\nquick\nsudden\n", "", 1, "fast", {"quick", "sudden"}},
+      {"a word that shares only a rare sense of its own comes after one that shares its usual sense",
+       {Synset(10, 'a', {"bad"}, {"& 00000020 s 0000", "& 00000030 s 0000"}), Synset(20, 's', {"awful"}),
+        Synset(30, 's', {"pretty"}), Synset(40, 'a', {"pretty", "beautiful"})},
+       {}, {},
+       "bad%3:00:00:: 00000010 1 50\nawful%5:00:00:bad:00 00000020 1 2\npretty%5:00:00:bad:00 00000030 2 3\n"
+       "pretty%3:00:00:: 00000040 1 40\n",
+       "bad\nawful\npretty\nbeautiful\n", "", 1, "bad", {"awful", "pretty"}},
+      {"a familiar word before a slightly likelier one from a longer word list",
+       {Synset(10, 'a', {"good"}, {"& 00000020 s 0000", "& 00000030 s 0000"}), Synset(20, 's', {"solid"}),
+        Synset(30, 's', {"great"}), Synset(40, 'a', {"great", "large"})},
+       {}, {},
+       "good%3:00:01:: 00000010 1 190\nsolid%5:00:00:good:01 00000020 1 8\ngreat%5:00:00:good:01 00000030 2 7\n"
+       "great%5:00:01:large:00 00000040 1 20\n",
+       "good\ngreat\nlarge\n", "solid\n", 2, "good", {"great", "solid"}},
+      {"the same synset before a similar one",
+       {Synset(10, 'a', {"big", "large"}, {"& 00000020 s 0000"}), Synset(20, 's', {"great"})},
+       {}, {},
+       "big%3:00:01:: 00000010 1 50\nlarge%3:00:00:: 00000010 1 100\ngreat%5:00:01:large:00 00000020 1 100\n",
+       "big\nlarge\ngreat\n", "", 1, "big", {"large", "great"}},
+      {"a verb sense without synonyms that readers mostly mean opens with its broader word",
+       {}, {Synset(10, 'v', {"play"}, {"@ 00000020 v 0000"}), Synset(20, 'v', {"compete"}),
+            Synset(30, 'v', {"play", "act"})},
+       {Synset(40, 'n', {"play", "drama"})},
+       "play%2:33:00:: 00000010 1 90\nplay%2:36:00:: 00000030 2 5\nplay%1:10:00:: 00000040 1 5\n",
+       "play\ncompete\nact\ndrama\n", "", 1, "play", {"compete", "act", "drama"}},
+      {"... but not one that makes under a third of its uses",
+       {}, {Synset(10, 'v', {"play"}, {"@ 00000020 v 0000"}), Synset(20, 'v', {"compete"}),
+            Synset(30, 'v', {"play", "act"}), Synset(50, 'v', {"play", "toy"})},
+       {Synset(40, 'n', {"play", "drama"})},
+       "play%2:33:00:: 00000010 1 30\nplay%2:36:00:: 00000030 2 25\nplay%1:10:00:: 00000040 1 28\n"
+       "play%2:29:00:: 00000050 3 20\n",
+       "play\ncompete\nact\ndrama\ntoy\n", "", 1, "play", {"drama", "act", "toy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    WriteData("data.adj", c.adjectives);
+    WriteData("data.verb", c.verbs);
+    WriteData("data.noun", c.nouns);
+    Write("index.sense", c.senses);
+    Write("common", c.common);
+    Write("rare", c.rare);
+    ThesaurusOptions options;
+    options.commonLists = c.commonLists;
+    EXPECT_EQ(Build(options)[c.word], c.expected);
+  }
+}
+
+// British spellings and their forms lead to the usual spelling and bring
+// its synonyms of the same part of speech; no word lists them.
+TEST_F(FakeWordNet, AnotherSpellingListsTheUsualOneFirstAndIsListedByNone) {
+  WriteData("data.noun", {
+      Synset(10, 'n', {"color", "colour", "hue"}),
+      Synset(20, 'n', {"colour", "semblance", "color"}),
+      Synset(30, 'n', {"airplane", "aeroplane", "plane"}),
+      Synset(40, 'n', {"centre", "middle"}),
+  });
+  WriteData("data.verb", {Synset(50, 'v', {"color", "tinge"})});
+  Write("index.sense", "color%1:07:00:: 00000010 1 12\nsemblance%1:07:00:: 00000020 1 2\n");
+  Write("common", "color\nhue\nsemblance\ntinge\nairplane\nplane\nmiddle\n");
+  Write("spelling", "colour\ncolours\ncoloured\naeroplane\ncentre\nhue\n");
+  WordNet wordNet;
+  WordLists lists;
+  std::string error;
+  ASSERT_TRUE(ReadWordNet(dir, wordNet, error)) << error;
+  ASSERT_TRUE(ReadWordLists({dir + "/common", dir + "/rare"}, lists, error)) << error;
+  ASSERT_TRUE(ReadSpellingLists({dir + "/spelling"}, lists, error)) << error;
+  Thesaurus thesaurus = BuildThesaurus(wordNet, lists, ThesaurusOptions());
+  Synonyms synonyms;
+  for (const ThesaurusEntry& entry : thesaurus.entries) synonyms[entry.word] = entry.synonyms;
+  EXPECT_EQ(thesaurus.variantCount, 2);
+  // Only nouns: colour is no verb here, so "coloured" is no form of it.
+  EXPECT_THAT(synonyms["colour"], ElementsAre("color", "hue", "semblance"));
+  EXPECT_THAT(synonyms["colours"], ElementsAre("color", "hue", "semblance"));
+  EXPECT_EQ(synonyms.count("coloured"), 0u);
+  EXPECT_THAT(synonyms["color"], ElementsAre("hue", "semblance", "tinge"));
+  // hue is in a word list, so an ordinary word; aeroplane is spelled too
+  // unlike airplane to be its spelling; centre's synset lacks "center".
+  EXPECT_THAT(synonyms["hue"], ElementsAre("color"));
+  EXPECT_THAT(synonyms["airplane"], ElementsAre("plane"));
+  EXPECT_EQ(synonyms.count("aeroplane"), 0u);
+  EXPECT_EQ(synonyms.count("centre"), 0u);
+  EXPECT_FALSE(ReadSpellingLists({dir + "/spelling:" + dir + "/absent"}, lists, error));
+  EXPECT_THAT(error, testing::HasSubstr("absent"));
+}
+
 // "worse" is a degree of "bad", not another word for it; "larger", the
 // comparative of another adjective, is related to "big" at most.
 TEST_F(FakeWordNet, NeverItsOwnFormsAndComparativesAfterSynonyms) {
@@ -478,6 +583,12 @@ TEST(DefaultThesaurus, FromTheInstalledWordNet) {
   std::string error;
   ASSERT_TRUE(ReadWordNet(kWordNet, wordNet, error)) << error;
   ASSERT_TRUE(ReadWordLists(kLists, lists, error)) << error;
+  std::string spellings;
+  for (const char* kind : {"british", "british_z"}) {
+    for (const char* level : {"10", "20", "35"})
+      spellings += (spellings.empty() ? "" : ":") + kScowl + kind + "-words." + level;
+  }
+  ASSERT_TRUE(ReadSpellingLists({spellings}, lists, error)) << error;
   ThesaurusOptions options;
   options.commonLists = 3;  // as the default database is built
   Thesaurus thesaurus = BuildThesaurus(wordNet, lists, options);
@@ -506,6 +617,17 @@ TEST(DefaultThesaurus, FromTheInstalledWordNet) {
   EXPECT_EQ(synonyms["women"].front(), "woman");
   EXPECT_EQ(synonyms["users"].front(), "user");
   EXPECT_EQ(synonyms.count("monday"), 0u);
+  // Other spellings lead to the usual one, which never lists them.
+  EXPECT_GT(thesaurus.variantCount, 100);
+  EXPECT_EQ(synonyms["colour"].front(), "color");
+  EXPECT_EQ(synonyms["organisation"].front(), "organization");
+  EXPECT_THAT(synonyms["color"], testing::Not(testing::Contains("colour")));
+  // The first synonyms of the word's commonest use; a word that shares only
+  // a rare sense of its own stays out of the first five.
+  EXPECT_EQ(synonyms["big"].front(), "large");
+  EXPECT_EQ(synonyms["head"].front(), "mind");
+  EXPECT_THAT(std::vector<std::string>(synonyms["bad"].begin(), synonyms["bad"].begin() + 5),
+              testing::Not(testing::Contains("pretty")));
   // Words WordNet gives no synonym still have an entry, through related words.
   for (const char* word : {"money", "library", "nature", "fact"}) EXPECT_EQ(synonyms.count(word), 1u) << word;
   // Never an antonym, never a degree of the word itself.

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: wordnet_thesaurus [--wordnet DIR] [--list FILE]... [--words N] [--synonyms N]\n"
+    "usage: wordnet_thesaurus [--wordnet DIR] [--list FILE]... [--spelling FILE]... [--words N] [--synonyms N]\n"
     "                         [--inflections N] [--related N] [--common N] [--stats] OUTPUT\n"
     "  --wordnet DIR     WordNet 3.0 database files (default /usr/share/wordnet)\n"
     "  --list FILE       a dictionary word list, most common list first; repeatable;\n"
@@ -22,6 +22,10 @@ constexpr const char* kUsage =
     "                    (default: the levels 10 and 20 of the word lists in\n"
     "                    /usr/share/dict/scowl, then american-english-small,\n"
     "                    american-english and american-english-large from /usr/share/dict)\n"
+    "  --spelling FILE   words spelled otherwise (British: colour, organise); repeatable,\n"
+    "                    FILE:FILE... as for --list (default with the default lists:\n"
+    "                    SCOWL's British levels 10 to 35); each found in WordNet and in\n"
+    "                    no list gets an entry that lists its usual spelling first\n"
     "  --common N        words of the first N lists are common, the others rare, listed\n"
     "                    after the common synonyms (default 1; 3 for the default lists)\n"
     "  --words N         words in the thesaurus (default 32762, the most a database holds;\n"
@@ -49,6 +53,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   std::string wordNetDirectory = "/usr/share/wordnet";
   std::vector<std::string> listPaths;
+  std::vector<std::string> spellingPaths;
   std::string output;
   ThesaurusOptions options;
   bool stats = false;
@@ -60,6 +65,8 @@ int main(int argc, char** argv) {
       wordNetDirectory = argv[++i];
     } else if (arg == "--list" && hasValue) {
       listPaths.emplace_back(argv[++i]);
+    } else if (arg == "--spelling" && hasValue) {
+      spellingPaths.emplace_back(argv[++i]);
     } else if (arg == "--words" && hasValue) {
       if (!ParseCount(argv[++i], options.maxWords)) return Fail("bad --words");
     } else if (arg == "--synonyms" && hasValue) {
@@ -90,6 +97,14 @@ int main(int argc, char** argv) {
                  "/usr/share/dict/american-english-small", "/usr/share/dict/american-english",
                  "/usr/share/dict/american-english-large"};
     if (!commonGiven) options.commonLists = 3;
+    if (spellingPaths.empty()) {
+      std::string joined;
+      for (const char* kind : {"british", "british_z"}) {
+        for (const char* level : {"10", "20", "35"})
+          joined += (joined.empty() ? "" : ":") + std::string("/usr/share/dict/scowl/") + kind + "-words." + level;
+      }
+      spellingPaths.push_back(joined);
+    }
   }
 
   auto start = std::chrono::steady_clock::now();
@@ -97,13 +112,13 @@ int main(int argc, char** argv) {
   WordNet wordNet;
   if (!ReadWordNet(wordNetDirectory, wordNet, error)) return Fail(error);
   WordLists lists;
-  if (!ReadWordLists(listPaths, lists, error)) return Fail(error);
+  if (!ReadWordLists(listPaths, lists, error) || !ReadSpellingLists(spellingPaths, lists, error)) return Fail(error);
   Thesaurus thesaurus = BuildThesaurus(wordNet, lists, options);
   if (!WriteThesaurus(thesaurus, output)) return Fail("cannot write " + output);
   if (stats) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(stderr, "%zu words (%d inflected forms), %ld links, %.2f s\n", thesaurus.entries.size(),
-                 thesaurus.inflectedCount, thesaurus.linkCount, seconds);
+    std::fprintf(stderr, "%zu words (%d inflected forms, %d other spellings), %ld links, %.2f s\n",
+                 thesaurus.entries.size(), thesaurus.inflectedCount, thesaurus.variantCount, thesaurus.linkCount, seconds);
   }
   return 0;
 }

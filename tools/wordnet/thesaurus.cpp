@@ -3,6 +3,7 @@
 #include "tools/wordnet/thesaurus.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <numeric>
@@ -16,24 +17,23 @@ namespace {
 
 // A word offered to a word, with what makes it relevant; smaller first.
 // True synonyms come before related words and common words before rare
-// ones, each in the order of the word's senses, most frequent first.
+// ones, then the likelier the two words mean the same when met in text.
 struct Candidate {
   int group = 0;       // 0 a synonym, 1 a related word
   int rare = 0;        // 1 when missing from the first (smallest) word list
-  int senseOrder = 0;  // which of the word's senses, most frequent first
-  int kind = 0;        // a Kind
-  int negativeTags = 0;
+  double score = 0;    // how likely a reader takes the two words to mean the same; larger first
   int rank = 0;        // the word's commonness rank, unique
+  int senseOrder = 0;  // the word's most frequent sense that offers it, 0 the first
+  int kind = 0;        // a Kind, how that sense reached it
   WordId word = -1;
   bool verbSense = false;  // offered by a sense of the word as a verb
 };
 
 // How a candidate was reached from the word's sense, closest first.
-enum Kind : int { kSameSynset, kLinkedSynset, kHypernym, kHyponym, kDerived, kDerivedOtherPart };
+enum Kind : int { kSameSynset, kSimilar, kAlsoSee, kHypernym, kHyponym, kDerived, kDerivedOtherPart };
 
 bool operator<(const Candidate& a, const Candidate& b) {
-  return std::tie(a.group, a.rare, a.senseOrder, a.kind, a.negativeTags, a.rank) <
-         std::tie(b.group, b.rare, b.senseOrder, b.kind, b.negativeTags, b.rank);
+  return std::tie(a.group, a.rare, b.score, a.rank) < std::tie(b.group, b.rare, a.score, b.rank);
 }
 
 struct Builder {
@@ -49,6 +49,7 @@ struct Builder {
   std::vector<int> tier;                  // per WordId: WordTier
   std::vector<int> tags;                  // per WordId: times tagged in any sense
   std::vector<char> comparative;  // per WordId: the -er or -est of some adjective (larger, best)
+  std::vector<char> variant;      // per WordId: another spelling of a word (colour), listed by none
   std::unordered_map<std::string, std::vector<std::string>> irregular;  // base -> its irregular forms
 };
 
@@ -128,16 +129,39 @@ std::vector<std::string> OwnForms(const Builder& b, WordId word) {
   return forms;
 }
 
+// How strongly a link of each kind says that its two ends mean the same.
+// Also-see joins neighbouring meanings (fast: sudden), not the same one.
+double Relevance(int kind) {
+  static constexpr double kWeights[] = {1.0, 0.8, 0.25, 1.0, 0.7, 0.5, 0.4};
+  return kWeights[kind];
+}
+
 int KindOf(Relation relation, bool samePart) {
   switch (relation) {
-    case Relation::kSimilar:
-    case Relation::kAlsoSee: return kLinkedSynset;
+    case Relation::kSimilar: return kSimilar;
+    case Relation::kAlsoSee: return kAlsoSee;
     case Relation::kHypernym: return kHypernym;
     case Relation::kHyponym: return kHyponym;
     case Relation::kDerived:
     case Relation::kAntonym: break;
   }
   return samePart ? kDerived : kDerivedOtherPart;
+}
+
+// A sense that makes at least this share of a word's uses is one of its
+// own; a word offered through a sense of a smaller share counts for less.
+constexpr double kOwnSenseShare = 0.5;
+// A verb's commonest sense without synonym opens with its broader word only
+// when it makes at least this share of the verb's uses.
+constexpr double kOpeningShare = 1.0 / 3;
+
+// How readily a reader takes a word in: the more often it was tagged and
+// the smaller the common word list that holds it, the better; each list
+// nearer the commonest counts once more.
+double Familiarity(const Builder& b, WordId word) {
+  int lists = std::max(1, b.options.commonLists);
+  int tier = std::min(b.tier[word], lists - 1);
+  return std::log2(b.tags[word] + 2.0) * double(lists - tier);
 }
 
 // Everything the word's senses of `parts` offer, best first, each word
@@ -172,14 +196,34 @@ std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
     }
   }
   std::vector<WordSense> senses = OrderedSenses(b, word, parts);
+  // How likely a sense of a word is met, by its tag count, each sense
+  // counted once more so that untagged senses are not impossible.
+  auto likelihood = [&](WordId w, int tagCount) {
+    return double(tagCount + 1) / double(b.tags[w] + int(wn.senses[w].size()));
+  };
+  std::unordered_map<WordId, std::size_t> index;  // candidate word -> its place in `found`
   auto offer = [&](int senseOrder, int kind, const Synset& synset, const SynsetMember& member) {
-    if (member.word < 0 || b.seen[member.word] == b.stamp) return;
-    int group = kind <= kLinkedSynset ? 0 : 1;
+    if (member.word < 0 || b.seen[member.word] == b.stamp || b.variant[member.word]) return;
+    int group = kind <= kAlsoSee ? 0 : 1;
     // The comparative of another adjective is a degree of it, not a synonym (big: larger).
     if (synset.part == kAdjective && b.comparative[member.word]) group = 1;
-    int rare = WordTier(b.lists, wn.words[member.word]) >= b.options.commonLists ? 1 : 0;
+    const SynsetMember& own = wn.synsets[senses[senseOrder].synset].members[senses[senseOrder].member];
+    // A word met in this sense only now and then is read in its other
+    // senses first (bad: pretty), however common it is.
+    double typical = std::min(1.0, likelihood(member.word, member.tagCount) / kOwnSenseShare);
+    double score = Relevance(kind) * likelihood(word, own.tagCount) * typical * Familiarity(b, member.word);
     bool verb = wn.synsets[senses[senseOrder].synset].part == kVerb;
-    found.push_back({group, rare, senseOrder, kind, -member.tagCount, b.rank[member.word], member.word, verb});
+    auto [place, added] = index.try_emplace(member.word, found.size());
+    if (!added) {
+      // A word met again: through another sense or link it means the
+      // same more often; as a true synonym it counts only as such.
+      Candidate& c = found[place->second];
+      if (group == c.group) c.score += score;
+      if (group < c.group) c = {group, c.rare, score, c.rank, senseOrder, kind, c.word, verb};
+      return;
+    }
+    int rare = b.tier[member.word] >= b.options.commonLists ? 1 : 0;
+    found.push_back({group, rare, score, b.rank[member.word], senseOrder, kind, member.word, verb});
   };
   for (int order = 0; order < int(senses.size()); ++order) {
     const Synset& synset = wn.synsets[senses[order].synset];
@@ -197,12 +241,6 @@ std::vector<Candidate> CandidatesOf(Builder& b, WordId word, unsigned parts) {
     }
   }
   std::sort(found.begin(), found.end());
-  ++b.stamp;
-  std::erase_if(found, [&](const Candidate& c) {
-    if (b.seen[c.word] == b.stamp) return true;
-    b.seen[c.word] = b.stamp;
-    return false;
-  });
   return found;
 }
 
@@ -226,6 +264,14 @@ bool AppendSynonym(const Builder& b, ThesaurusEntry& entry, WordId synonym) {
   return true;
 }
 
+// The share of the word's tagged uses that its most frequent sense takes.
+double FirstSenseShare(const Builder& b, WordId word) {
+  int most = 0;
+  for (const WordSense& sense : b.wordNet.senses[word])
+    most = std::max(most, b.wordNet.synsets[sense.synset].members[sense.member].tagCount);
+  return b.tags[word] > 0 ? double(most) / b.tags[word] : 0.0;
+}
+
 // The chosen words among `candidates`, true synonyms first; a word with
 // few of them goes on with some related words, so that the list helps.
 // When the word's commonest sense is a verb with no synonym ("run" as in
@@ -233,7 +279,7 @@ bool AppendSynonym(const Builder& b, ThesaurusEntry& entry, WordId synonym) {
 // ("hurry"), not a synonym of some rarer sense ("escape"). The broader
 // word of a noun is too often an abstraction ("right": "abstraction"),
 // a narrower one too often an instance ("light": "sun").
-void AppendCandidates(const Builder& b, ThesaurusEntry& entry, const std::vector<Candidate>& candidates) {
+void AppendCandidates(const Builder& b, ThesaurusEntry& entry, WordId word, const std::vector<Candidate>& candidates) {
   int synonyms = 0, related = 0;
   auto chosenInFirstSense = [&](const Candidate& c) { return b.inSet[c.word] && c.senseOrder == 0; };
   if (b.options.maxRelated > 0 && std::none_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
@@ -242,7 +288,13 @@ void AppendCandidates(const Builder& b, ThesaurusEntry& entry, const std::vector
     auto first = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
       return chosenInFirstSense(c) && c.verbSense && c.kind == kHypernym && c.rare == 0 && c.group == 1;
     });
-    if (first != candidates.end() && AppendSynonym(b, entry, first->word)) ++related;
+    // Only where that sense is what a reader most likely means: "play" as
+    // in games is under a quarter of its uses, and a play is a drama.
+    auto best = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return b.inSet[c.word]; });
+    bool opens = first != candidates.end() &&
+                 (best == candidates.end() || best->group != 0 || best->score < first->score) &&
+                 FirstSenseShare(b, word) >= kOpeningShare;
+    if (opens && AppendSynonym(b, entry, first->word)) ++related;
   }
   for (const Candidate& c : candidates) {
     if (!b.inSet[c.word]) continue;
@@ -335,6 +387,7 @@ struct Contender {
   int score = 0;  // how often it is likely seen: twice the word's tag count, or its base's in that part
   int isForm = 0;
   int senses = 0;
+  bool variant = false;  // another spelling, which takes no inflection slot
   WordId word = -1;                                // a word of WordNet's, or
   const std::string* form = nullptr;               // an inflected form
   const std::vector<BaseOf>* bases = nullptr;
@@ -359,13 +412,13 @@ std::vector<const Contender*> ChooseEntries(Builder& b, const std::vector<Conten
   };
   std::sort(order.begin(), order.end(), [&](const Contender* x, const Contender* y) { return key(x) < key(y); });
   std::vector<const Contender*> forms;
-  int size = 0;
+  int size = 0, inflections = 0;
   for (const Contender* c : order) {
     if (size == limit) break;
     if (c->form) {
-      if (int(forms.size()) == maxForms || LinkLimit(b, *c->form) == 0) continue;
+      if ((!c->variant && inflections == maxForms) || LinkLimit(b, *c->form) == 0) continue;
       bool hasBase = std::any_of(c->bases->begin(), c->bases->end(), [&](const BaseOf& base) { return b.inSet[base.base]; });
-      if (hasBase) forms.push_back(c), ++size;
+      if (hasBase) forms.push_back(c), ++size, inflections += c->variant ? 0 : 1;
       continue;
     }
     WordId w = c->word;
@@ -392,8 +445,94 @@ ThesaurusEntry InflectedEntry(Builder& b, const std::string& form, const std::ve
     parts.back().second |= 1u << base.part;
   }
   for (const auto& [base, mask] : parts) AppendSynonym(b, entry, base);
-  for (const auto& [base, mask] : parts) AppendCandidates(b, entry, CandidatesOf(b, base, mask));
+  for (const auto& [base, mask] : parts) AppendCandidates(b, entry, base, CandidatesOf(b, base, mask));
   return entry;
+}
+
+// Words of the spelling lists that no ordinary word list holds are other
+// spellings ("colour", "organise") of a word that WordNet puts in every one
+// of their synsets. Each is marked so that no word lists it, and gets that
+// word as its base in every part of speech both have; where several words
+// qualify, the one spelled most alike ("colour": "color", not "hue"), and
+// none unless the first half of the two is spelled the same ("aeroplane"
+// and "airplane" are no spellings of one word to a program).
+std::map<std::string, std::vector<BaseOf>> SpellingVariants(Builder& b) {
+  const WordNet& wn = b.wordNet;
+  b.variant.assign(wn.words.size(), 0);
+  for (WordId w = 0; w < WordId(wn.words.size()); ++w) {
+    if (b.tier[w] == b.lists.listCount && b.lists.variants.count(wn.words[w])) b.variant[w] = 1;
+  }
+  std::map<std::string, std::vector<BaseOf>> variants;
+  for (WordId w = 0; w < WordId(wn.words.size()); ++w) {
+    if (!b.variant[w] || wn.senses[w].empty()) continue;
+    std::map<WordId, int> shared;  // word -> synsets it shares with w
+    for (const WordSense& sense : wn.senses[w]) {
+      for (const SynsetMember& member : wn.synsets[sense.synset].members) {
+        if (member.word >= 0 && member.word != w && !b.variant[member.word]) ++shared[member.word];
+      }
+    }
+    const std::string& text = wn.words[w];
+    auto samePrefix = [&](WordId other) {
+      const std::string& o = wn.words[other];
+      return int(std::mismatch(text.begin(), text.end(), o.begin(), o.end()).first - text.begin());
+    };
+    auto alike = [&](WordId other) { return std::make_tuple(-samePrefix(other), b.rank[other]); };
+    WordId base = -1;
+    for (const auto& [other, count] : shared) {
+      if (count == int(wn.senses[w].size()) && 2 * samePrefix(other) >= int(text.size()) &&
+          (base < 0 || alike(other) < alike(base)))
+        base = other;
+    }
+    if (base < 0) continue;
+    for (int p = 0; p < kPartCount; ++p) {
+      if (HasPart(b, w, PartOfSpeech(p)) && HasPart(b, base, PartOfSpeech(p)))
+        variants[text].push_back({base, PartOfSpeech(p)});
+    }
+  }
+  // Their inflected forms that a spelling list knows ("organisations",
+  // "realised") lead to the same word, in that part of speech.
+  std::map<std::string, std::vector<BaseOf>> forms;
+  for (const auto& [variant, bases] : variants) {
+    for (const BaseOf& base : bases) {
+      for (const InflectedForm& form : RegularForms(variant, base.part)) {
+        if (!b.lists.variants.count(form.text) || WordTier(b.lists, form.text) != b.lists.listCount ||
+            wn.wordIds.count(form.text))
+          continue;
+        std::vector<BaseOf>& formBases = forms[form.text];
+        if (std::find(formBases.begin(), formBases.end(), base) == formBases.end()) formBases.push_back(base);
+      }
+    }
+  }
+  variants.merge(forms);
+  return variants;
+}
+
+}  // namespace
+
+namespace {
+
+// Calls `take` with every line of the files named in `joined` ("a:b"
+// names two), a carriage return before the line feed dropped.
+template <typename Take>
+bool ReadListFiles(const std::string& joined, std::string& error, Take take) {
+  for (std::size_t from = 0; from <= joined.size();) {
+    std::size_t colon = std::min(joined.find(':', from), joined.size());
+    std::string path = joined.substr(from, colon - from);
+    from = colon + 1;
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+      error = "cannot read " + path;
+      return false;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = std::min(text.find('\n', at), text.size());
+      std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
+      if (stop > at) take(text.substr(at, stop - at));
+      at = end + 1;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -401,25 +540,16 @@ ThesaurusEntry InflectedEntry(Builder& b, const std::string& form, const std::ve
 bool ReadWordLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error) {
   lists = WordLists();
   for (const std::string& joined : paths) {
-    // "a:b" reads both files as one list.
-    for (std::size_t from = 0; from <= joined.size();) {
-      std::size_t colon = std::min(joined.find(':', from), joined.size());
-      std::string path = joined.substr(from, colon - from);
-      from = colon + 1;
-      std::string text;
-      if (!ReadWholeFile(path, text)) {
-        error = "cannot read " + path;
-        return false;
-      }
-      std::size_t at = 0;
-      while (at < text.size()) {
-        std::size_t end = std::min(text.find('\n', at), text.size());
-        std::size_t stop = end > at && text[end - 1] == '\r' ? end - 1 : end;
-        if (stop > at) lists.tiers.try_emplace(text.substr(at, stop - at), lists.listCount);
-        at = end + 1;
-      }
-    }
+    if (!ReadListFiles(joined, error, [&](std::string word) { lists.tiers.try_emplace(std::move(word), lists.listCount); }))
+      return false;
     ++lists.listCount;
+  }
+  return true;
+}
+
+bool ReadSpellingLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error) {
+  for (const std::string& joined : paths) {
+    if (!ReadListFiles(joined, error, [&](std::string word) { lists.variants.insert(std::move(word)); })) return false;
   }
   return true;
 }
@@ -430,26 +560,33 @@ int WordTier(const WordLists& lists, const std::string& word) {
 }
 
 Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const ThesaurusOptions& options) {
-  Builder b{wordNet, lists, options, {}, {}, {}, {}, {}, 0, {}, {}, {}, {}};
+  Builder b{wordNet, lists, options, {}, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}};
   std::size_t count = wordNet.words.size();
   b.seen.assign(count, 0);
   RankWords(b);
   MarkForms(b);
+  std::map<std::string, std::vector<BaseOf>> variants = SpellingVariants(b);
   b.candidates.resize(count);
-  for (WordId w = 0; w < WordId(count); ++w) b.candidates[w] = CandidatesOf(b, w, kAllParts);
+  for (WordId w = 0; w < WordId(count); ++w) {
+    if (!b.variant[w]) b.candidates[w] = CandidatesOf(b, w, kAllParts);
+  }
 
   int maxWords = std::max(0, options.maxWords);
   std::map<std::string, std::vector<BaseOf>> forms = InflectedForms(b);
+  for (const auto& [variant, bases] : variants) forms.erase(variant);  // "travelled" is a spelling first
   std::vector<Contender> contenders;
   for (WordId w = 0; w < WordId(count); ++w) {
     if (!b.candidates[w].empty())
-      contenders.push_back({b.tier[w], 2 * b.tags[w], 0, int(wordNet.senses[w].size()), w, nullptr, nullptr});
+      contenders.push_back({b.tier[w], 2 * b.tags[w], 0, int(wordNet.senses[w].size()), false, w, nullptr, nullptr});
   }
   for (const auto& [form, bases] : forms) {
     auto known = wordNet.wordIds.find(form);
     if (known != wordNet.wordIds.end() && !b.candidates[known->second].empty()) continue;
-    contenders.push_back({WordTier(lists, form), FormScore(b, bases), 1, 0, -1, &form, &bases});
+    contenders.push_back({WordTier(lists, form), FormScore(b, bases), 1, 0, false, -1, &form, &bases});
   }
+  // Another spelling ranks as a form of its base would.
+  for (const auto& [variant, bases] : variants)
+    contenders.push_back({b.tier[bases.front().base], FormScore(b, bases), 1, 0, true, -1, &variant, &bases});
   std::vector<const Contender*> newForms = ChooseEntries(b, contenders, maxWords, std::max(0, options.inflectionSlots));
 
   Thesaurus thesaurus;
@@ -468,12 +605,12 @@ Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const T
       }
     };
     if (basesFirst) appendBases();
-    AppendCandidates(b, entry, b.candidates[w]);
+    AppendCandidates(b, entry, w, b.candidates[w]);
     if (inflected != forms.end() && !basesFirst) appendBases();
   }
   for (const Contender* form : newForms) {
     thesaurus.entries.push_back(InflectedEntry(b, *form->form, *form->bases));
-    ++thesaurus.inflectedCount;
+    ++(form->variant ? thesaurus.variantCount : thesaurus.inflectedCount);
   }
   std::sort(thesaurus.entries.begin(), thesaurus.entries.end(),
             [](const ThesaurusEntry& x, const ThesaurusEntry& y) { return x.word < y.word; });

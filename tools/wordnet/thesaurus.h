@@ -22,14 +22,19 @@
 // the comparative of another adjective (larger for big) only as related.
 // Only words of the thesaurus are listed, never the word itself, most
 // relevant first: true synonyms before related words, common ones (in the
-// first commonLists word lists) before rare ones, then the word's more frequent senses
-// first, in a sense its synset's own words before linked ones, then the
-// synonym's tag count in that sense, then its commonness. When the word's
-// commonest sense is a verb with no synonym, its broader word opens the list.
+// first commonLists word lists) before rare ones, then by how likely a
+// reader takes the two to mean the same, summed over the senses they
+// share: how often the word is met in that sense, times how much of the
+// synonym's own use that sense is (full from half on), times how familiar
+// the synonym is (its tags and word list), times how close the link is
+// (one synset, similar-to, then also-see, a weak link). When the word's
+// commonest sense is a verb with no synonym, makes a third of its uses or
+// more and its broader word outscores every synonym, that word opens the list.
 #pragma once
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "database/records.h"
@@ -41,9 +46,17 @@
 struct WordLists {
   std::unordered_map<std::string, int> tiers;  // word -> index of the first list holding it
   int listCount = 0;
+  std::unordered_set<std::string> variants;  // other spellings of words (colour, organise)
 };
 
+// Reads the lists anew, forgetting the spellings too.
 bool ReadWordLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error);
+// Adds the words of spelling lists (British: colour, organise). A WordNet
+// word found there and in no word list is another spelling: it is listed
+// by no word, and has an entry of its own that lists its usual spelling
+// first, then that word's synonyms, ranked as a form of it would be; so do
+// its inflected forms found in the spelling lists (organisations).
+bool ReadSpellingLists(const std::vector<std::string>& paths, WordLists& lists, std::string& error);
 
 // The list index of `word`, or listCount when no list holds it.
 int WordTier(const WordLists& lists, const std::string& word);
@@ -67,6 +80,7 @@ struct Thesaurus {
   std::vector<ThesaurusEntry> entries;  // in byte order of the words
   long linkCount = 0;
   int inflectedCount = 0;
+  int variantCount = 0;  // other spellings given a place of their own
 };
 
 Thesaurus BuildThesaurus(const WordNet& wordNet, const WordLists& lists, const ThesaurusOptions& options);
