@@ -208,8 +208,10 @@ TEST_F(SynoramaOverLogger, CopyWritesOsc52AndStays) {
   ASSERT_TRUE(WaitForText(term, kFirstResult)) << ScreenText(term);
   Send(term, "c\x1b[BC");
   ASSERT_TRUE(WaitForText(term, "( 2 of  2)")) << ScreenText(term);
-  std::string output = term.program.output.substr(written);
   const std::string glad = "\x1b]52;c;Z2xhZA==\x1b\\", joyful = "\x1b]52;c;am95ZnVs\x1b\\";
+  // The second copy comes after the move that shows "2 of 2".
+  ASSERT_TRUE(WaitFor(term, [&] { return term.program.output.find(joyful, written) != std::string::npos; }));
+  std::string output = term.program.output.substr(written);
   std::size_t first = output.find(glad), second = output.find(joyful);
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
