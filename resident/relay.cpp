@@ -71,6 +71,7 @@ bool SetRawMode(Relay& relay) {
 void RestoreTerminal(Relay& relay) {
   if (relay.popupActive)  // ended in the middle of a pop-up: no trace of it stays
     WriteTerminal(relay, "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\r\n");
+  StopKeyEvents(relay);
   if (relay.modeSaved) tcsetattr(relay.terminalIn, TCSADRAIN, &relay.savedMode);
   relay.modeSaved = false;
   DisarmExitGuard();
@@ -139,11 +140,26 @@ void NoteProgramReports(Relay& relay) {
   relay.reports.programAsked = relay.tracker.cursorReportsAsked;
 }
 
+// With key events on, the program's requests of the protocol are the
+// relay's to answer, and its flags go back on behind whatever clears them.
+void WriteProgramOutput(Relay& relay, std::string_view bytes) {
+  if (!relay.keyEvents.active) {
+    WriteTerminal(relay, bytes);
+    return;
+  }
+  bool alternate = relay.keyEvents.alternate;
+  std::string out, replies;
+  FilterKittyOutput(relay.keyEvents, bytes, out, replies);
+  WriteTerminal(relay, out);
+  relay.toProgram += replies;
+  if (relay.keyEvents.alternate != alternate) SetExitRestore(KittyRestoreBytes(relay.keyEvents));
+}
+
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   if (relay.output.empty()) {  // nothing held back: walk the bytes where they are
     std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowLinkSink(relay.shadow));
     NoteProgramReports(relay);
-    WriteTerminal(relay, std::string_view(bytes, ready));
+    WriteProgramOutput(relay, std::string_view(bytes, ready));
     relay.output.assign(bytes + ready, length - ready);
     return;
   }
@@ -152,7 +168,7 @@ void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   std::size_t ready = TrackOutput(relay.tracker, relay.output.data(), from, relay.output.size(),
                                   ShadowLinkSink(relay.shadow));
   NoteProgramReports(relay);
-  WriteTerminal(relay, std::string_view(relay.output).substr(0, ready));
+  WriteProgramOutput(relay, std::string_view(relay.output).substr(0, ready));
   relay.output.erase(0, ready);
 }
 
@@ -192,6 +208,12 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
     return;
   }
   if (complete && fresh.size() == unit.size() && TakeRelayReport(relay, unit)) return;
+  bool hotKey = false;
+  if (complete && fresh.size() == unit.size() &&
+      TranslateKeyEvent(relay, unit, ProgramKittyFlags(relay.keyEvents), hotKey, relay.toProgram)) {
+    if (hotKey) ++input.hotKeys;
+    return;
+  }
   relay.toProgram.append(fresh);
 }
 
@@ -201,7 +223,8 @@ void PassOnOpenUnit(Relay& relay) {
   if (!HasOpenUnit(relay.scanner)) return;
   bool mayBeHotKey = relay.armed && !relay.scanner.inPaste && IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit);
   bool mayBeReport = RelayAwaitsReport(relay.reports) && MayBeCursorReport(relay.scanner.unit);
-  if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport)) {
+  bool mayBeKeyEvent = relay.keyEvents.active && !relay.scanner.inPaste;  // never half a key to the program
+  if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport || mayBeKeyEvent)) {
     relay.holdUntil = Clock::now() + kHotKeyHold;
   } else {
     relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
@@ -358,6 +381,37 @@ void ApplyWindowSize(Relay& relay, bool check) {
   WriteTerminal(relay, "\x1b[6n");
 }
 
+void StartKeyEvents(Relay& relay) {
+  KittyBridge& bridge = relay.keyEvents;
+  if (bridge.active || !bridge.available || !relay.armed || HotKeyBytes(relay.hotKey).count > 0) return;
+  bridge.active = true;
+  bridge.held = HeldModifiers{};
+  bridge.screens[0] = bridge.screens[1] = KittyStack{};
+  bridge.alternate = false;
+  WriteTerminal(relay, KittyStartBytes());
+  SetExitRestore(KittyRestoreBytes(bridge));
+}
+
+void StopKeyEvents(Relay& relay) {
+  KittyBridge& bridge = relay.keyEvents;
+  if (!bridge.active) return;
+  bridge.active = false;
+  WriteTerminal(relay, KittyRestoreBytes(bridge));
+  bridge.alternate = false;
+  SetExitRestore({});
+}
+
+bool TranslateKeyEvent(Relay& relay, std::string_view unit, int flags, bool& hotKey, std::string& bytes) {
+  KittyKey key;
+  if (!relay.keyEvents.active || relay.scanner.inPaste || !ParseKittyKey(unit, key)) return false;
+  hotKey = TrackKeyEvent(relay.keyEvents.held, key, relay.hotKey) && relay.armed;
+  if (hotKey) return true;  // swallowed: the program never sees it
+  const TerminalModes& modes = relay.tracker.modes;
+  LegacyKeyModes legacy{modes.applicationCursor, modes.applicationKeypad, modes.newLineMode, modes.modifyOtherKeys};
+  EncodeKittyKey(key, flags, legacy, bytes);
+  return true;
+}
+
 void PassOnUnreadInput(Relay& relay) {
   bool hotKey = false;
   for (const PopupKey& key : relay.view.keys) {
@@ -407,6 +461,7 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   clear += "\x1b[H";
   WriteTerminal(relay, clear);
   ResetTracker(relay.tracker, relay.rows);
+  StartKeyEvents(relay);
   if (!OpenShadowLink(relay.shadow, relay.rows, relay.columns) || !StartShell(relay, banner, argv)) {
     RestoreTerminal(relay);
     return 1;

@@ -12,6 +12,7 @@
 
 #include "resident/hot_key.h"
 #include "resident/input_scanner.h"
+#include "resident/kitty_bridge.h"
 #include "resident/output_tracker.h"
 #include "resident/resident.h"
 #include "resident/resident_socket.h"
@@ -80,6 +81,7 @@ struct Relay {
   std::string toProgram;  // keys and replies on their way to the program
   Clock::time_point holdUntil{};  // a possible start of the hot key goes on after this
   CursorReports reports;  // cursor reports the terminal owes, the relay's and the program's
+  KittyBridge keyEvents;  // the terminal reports key events: keys are written again for the program
 
   // Activation.
   bool requestPending = false;
@@ -106,6 +108,15 @@ void ApplyWindowSize(Relay& relay, bool check = true);
 bool TerminalSize(const Relay& relay, int& rows, int& columns);
 // Whether the terminal's size differs from the one the relay works with.
 bool WindowSizeChanged(const Relay& relay);
+// Key events on the terminal: turned on when it reports them and the armed
+// hot key needs them, off (the terminal's own flags given back) on the way
+// out and when the relay is disarmed.
+void StartKeyEvents(Relay& relay);
+void StopKeyEvents(Relay& relay);
+// A unit from the terminal while key events are on: true when it was a key
+// event, then `hotKey` tells whether it was the hot key's press and `bytes`
+// holds what the program (with `flags`) gets for it.
+bool TranslateKeyEvent(Relay& relay, std::string_view unit, int flags, bool& hotKey, std::string& bytes);
 // After a pop-down: what the pop-up read and left unread goes on as if it
 // had been typed just now, in order (the hot key among it files a request).
 void PassOnUnreadInput(Relay& relay);

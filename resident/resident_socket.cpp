@@ -112,14 +112,17 @@ std::string Carry(Relay& relay, const ControlRequest& request) {
       std::string reply = Reply(relay.armed ? "DONE" : "DISARMED", kIdentification);
       relay.armed = false;
       relay.requestPending = false;
+      StopKeyEvents(relay);
       return reply;
     }
     case ControlVerb::kArm:
-      relay.hotKey = request.hotKey;
+      // A key only key events carry, on a terminal that sends none: the fallback.
+      relay.hotKey = relay.keyEvents.available ? request.hotKey : ArmHotKey(request.hotKey, "").hotKey;
       relay.hotKeyForms = HotKeyBytes(relay.hotKey);
       relay.pendingOptions = request.options;
       relay.optionsPending = true;
       relay.armed = true;
+      StartKeyEvents(relay);
       // During a pop-up the body's state is in use: the options wait for its end.
       if (!relay.popupActive && relay.hook.applyOptions) {
         relay.hook.applyOptions(relay.hook.context, relay.pendingOptions);
