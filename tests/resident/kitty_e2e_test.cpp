@@ -1,0 +1,159 @@
+// The real synorama on a terminal that speaks the progressive keyboard
+// protocol (the test terminal, scripted to answer the flags query and to
+// keep the flags it is given): the default hot key Ctrl with left Shift is
+// armed as it is, every key reaches the programs as a legacy terminal sends
+// it, a program that asks for the protocol gets it from the relay, and no
+// way out leaves the protocol on the terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "database/files.h"
+#include "database/records.h"
+#include "pty_terminal.h"
+#include "support/run_program.h"
+#include "support/thesaurus_fixture.h"
+
+namespace {
+
+const std::string kCtrlDown = "\x1b[57442;5u";
+const std::string kLeftShiftDown = "\x1b[57441;5u";  // kitty before 0.32: the state before the event
+const std::string kLetGo = "\x1b[57441;6:3u\x1b[57442;5:3u";
+const std::string kEsc = "\x1b[27u\x1b[27;1:3u";
+
+std::string Install(const TempDir& dir) {
+  BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
+  ConfigRecord config;  // hot key 0: the default, Ctrl with left Shift
+  config.titleColors = {14, 1};
+  config.windowColors = {15, 1};
+  config.keyHelpColors = {0, 7};
+  config.statusColors = {14, 1};
+  WriteConfig(dir, config);
+  return InstallProgram("synorama", dir.path);
+}
+
+// Each character pressed and let go, with its text, as the terminal reports it.
+std::string Typed(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    std::string code = std::to_string(c == '\r' ? 13 : static_cast<unsigned char>(c));
+    if (c == '\r') out += "\x1b[13u";
+    else out += "\x1b[" + code + ";;" + code + "u";
+    out += "\x1b[" + code + ";1:3u";
+  }
+  return out;
+}
+
+struct KittyTerminal : testing::Test {
+  TempDir dir;
+  std::string synorama = Install(dir);
+  PtyTerminal term;
+
+  void Start() {
+    term.keyEvents = true;
+    ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+    ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+    ASSERT_TRUE(WaitFor(term, [&] { return term.keyFlags[0] == 27; })) << term.keyFlags[0];
+  }
+  // Runs a command typed as key events and waits for its mark.
+  void Run(const std::string& command, const std::string& mark) {
+    Send(term, Typed(command + "\r"));
+    ASSERT_TRUE(WaitForText(term, mark)) << ScreenText(term);
+  }
+  void ExpectFlagsGivenBack() {
+    EXPECT_EQ(term.keyFlags[0], 0);
+    EXPECT_EQ(term.keyFlags[1], 0);
+    EXPECT_FALSE(term.alternateScreen);
+  }
+};
+
+TEST_F(KittyTerminal, TheBannerNamesTheKeyAndTheShellGetsItsKeys) {
+  Start();
+  EXPECT_NE(ScreenText(term).find("Use Control - Left Shift to activate Synorama"), std::string::npos)
+      << ScreenText(term);
+  // Releases, a modifier alone, Shift with a letter, Ctrl+U clearing the line.
+  Send(term, Typed("echo x") + "\x1b[117;5u\x1b[117;5:3u" + kCtrlDown + "\x1b[57442;5:3u");
+  Send(term, "\x1b[57441u\x1b[104;2;72u\x1b[104;2:3u\x1b[57441;2:3u" + Typed("i there") + "\x1b[A\x1b[1;1:3A");
+  Run("", "sh$ Hi there");  // Up did nothing in sh: it reached it as CSI A, not as the protocol
+  Run("echo \"[$((6*7))]\"", "[42]");
+  Run("exit", "");
+  ASSERT_TRUE(WaitForExit(term)) << ScreenText(term);
+  Pump(term, 50);
+  ExpectFlagsGivenBack();
+}
+
+TEST_F(KittyTerminal, CtrlWithLeftShiftPopsUpAndEscClosesIt) {
+  Start();
+  Send(term, Typed("happy"));  // the word at the cursor
+  ASSERT_TRUE(WaitForText(term, "sh$ happy")) << ScreenText(term);
+  std::string before = ScreenText(term);
+  Send(term, kCtrlDown + kLeftShiftDown);
+  ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
+  Send(term, std::string(kLetGo) + std::string(kEsc));
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term) == before; })) << ScreenText(term);
+  // Right Shift is not the hot key; nothing reaches the shell for it.
+  Send(term, std::string(kCtrlDown) + "\x1b[57447;5u\x1b[57447;6:3u\x1b[57442;5:3u");
+  Run(" done", "happy: not found");
+  EXPECT_EQ(ScreenText(term).find("( 1 of"), std::string::npos);
+}
+
+// A program in application cursor and keypad mode, and one that asks for
+// the protocol itself, each get what they asked for; the terminal keeps the
+// relay's flags all along.
+TEST_F(KittyTerminal, EachProgramGetsTheKeysOfItsModes) {
+  Start();
+  std::string file = dir / "got";
+  Run("printf '\\033[?1h\\033='; stty raw -echo; echo go1; head -c 12 > " + file +
+          "; stty sane; printf '\\033[?1l\\033>'; echo ok$((0+1))",
+      "\ngo1");
+  Send(term, "\x1b[A\x1b[1;1:3A\x1b[57406u\x1b[57406;1:3u\x1b[1;5A");  // Up, keypad 7, Ctrl+Up
+  ASSERT_TRUE(WaitForText(term, "ok1")) << ScreenText(term);
+  EXPECT_EQ(ReadFileText(file), "\x1bOA\x1bOw\x1b[1;5A");
+
+  Run("stty raw -echo; printf '\\033[>1u\\033[?u'; echo go2; head -c 11 > " + file +
+          "; stty sane; printf '\\033[<u'; echo ok$((1+1))",
+      "\ngo2");
+  Send(term, std::string(kEsc) + Typed("a"));
+  ASSERT_TRUE(WaitForText(term, "ok2")) << ScreenText(term);
+  EXPECT_EQ(ReadFileText(file), "\x1b[?1u\x1b[27ua");
+  EXPECT_EQ(term.keyFlags[0], 27);
+  EXPECT_EQ(term.program.output.find("\x1b[>1u"), std::string::npos);
+  EXPECT_EQ(term.program.output.find("\x1b[<u"), std::string::npos);
+}
+
+TEST_F(KittyTerminal, RemovingTheResidentCopyGivesTheFlagsBack) {
+  Start();
+  Run(synorama + " /U", "successfully removed");
+  ASSERT_TRUE(WaitFor(term, [&] { return term.keyFlags[0] == 0; })) << term.keyFlags[0];
+  // The terminal sends legacy bytes again, and they go on as they are.
+  Send(term, "echo back\r");
+  ASSERT_TRUE(WaitForText(term, "\nback")) << ScreenText(term);
+  Send(term, "exit\r");
+  ASSERT_TRUE(WaitForExit(term));
+  Pump(term, 50);
+  ExpectFlagsGivenBack();
+}
+
+TEST(KittyTerminalSignals, EveryCatchableSignalGivesTheFlagsBack) {
+  TempDir dir;
+  std::string synorama = Install(dir);
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                         SIGIO,   SIGSYS, SIGXCPU, SIGXFSZ, SIGPWR, SIGSEGV, SIGBUS,  SIGFPE,    SIGILL, SIGABRT};
+  for (int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
+    PtyTerminal term;
+    term.keyEvents = true;
+    ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+    ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+    // On the alternate screen, whose flags are its own.
+    Send(term, Typed("printf '\\033[?1049h'; echo alt\r"));
+    ASSERT_TRUE(WaitFor(term, [&] { return term.alternateScreen && term.keyFlags[1] == 27; }));
+    kill(term.program.pid, signal);
+    ASSERT_TRUE(WaitForExit(term));
+    Pump(term, 50);
+    EXPECT_EQ(term.keyFlags[0], 0);
+    EXPECT_EQ(term.keyFlags[1], 0);
+  }
+}
+
+}  // namespace
