@@ -150,9 +150,10 @@ void WriteProgramOutput(Relay& relay, std::string_view bytes) {
   bool alternate = relay.keyEvents.alternate;
   std::string out, replies;
   FilterKittyOutput(relay.keyEvents, bytes, out, replies);
+  // Known to the guard before the terminal has the screen switched.
+  if (relay.keyEvents.alternate != alternate) SetExitRestore(KittyRestoreBytes(relay.keyEvents));
   WriteTerminal(relay, out);
   relay.toProgram += replies;
-  if (relay.keyEvents.alternate != alternate) SetExitRestore(KittyRestoreBytes(relay.keyEvents));
 }
 
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
@@ -388,8 +389,8 @@ void StartKeyEvents(Relay& relay) {
   bridge.held = HeldModifiers{};
   bridge.screens[0] = bridge.screens[1] = KittyStack{};
   bridge.alternate = false;
-  WriteTerminal(relay, KittyStartBytes());
   SetExitRestore(KittyRestoreBytes(bridge));
+  WriteTerminal(relay, KittyStartBytes());
 }
 
 void StopKeyEvents(Relay& relay) {

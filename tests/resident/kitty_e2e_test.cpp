@@ -121,9 +121,25 @@ TEST_F(KittyTerminal, EachProgramGetsTheKeysOfItsModes) {
   EXPECT_EQ(term.program.output.find("\x1b[<u"), std::string::npos);
 }
 
+// vim puts the cursor keys in application mode and may ask for the
+// protocol itself: it edits with the keys as a legacy terminal sends them.
+TEST_F(KittyTerminal, VimGetsItsKeys) {
+  if (access("/usr/bin/vim", X_OK) != 0) GTEST_SKIP() << "no vim";
+  Start();
+  std::string file = dir / "edited";
+  Run("vim -u NONE -N -i NONE " + file, "~");
+  Send(term, Typed("ihello") + kEsc);
+  Pump(term, 1500);  // vim's wait for a key sequence behind Esc
+  Send(term, "[D[1;1:3D" + Typed("iX") + kEsc);
+  Pump(term, 1500);
+  Send(term, Typed(":wq\r"));
+  ASSERT_TRUE(WaitFor(term, [&] { return ReadFileText(file) == "helXlo\n"; })) << ReadFileText(file) << ScreenText(term);
+  EXPECT_EQ(term.keyFlags[0], 27);
+}
+
 TEST_F(KittyTerminal, RemovingTheResidentCopyGivesTheFlagsBack) {
   Start();
-  Run(synorama + " /U", "successfully removed");
+  Run(synorama + " /U", "successfully removed from memory.\nsh$");
   ASSERT_TRUE(WaitFor(term, [&] { return term.keyFlags[0] == 0; })) << term.keyFlags[0];
   // The terminal sends legacy bytes again, and they go on as they are.
   Send(term, "echo back\r");
