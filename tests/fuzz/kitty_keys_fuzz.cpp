@@ -2,8 +2,11 @@
 // cut into units as the relay cuts them: reading a key event and writing it
 // again for a legacy program or for a program's own flags must not crash,
 // hang or read outside a buffer; what is written for the relay's own flags
-// reads back as the same key; legacy bytes stay short and never hold the
-// protocol's own form unless the key has no other (F13 and up).
+// reads back as the same key; legacy bytes stay short, and nothing for a
+// release or a modifier alone. The same bytes as the terminal's answer to
+// the probe (read whole or in pieces, the same answer and typeahead), as a
+// program's output (its requests answered from stacks that stay in
+// bounds), and as the hot key's events (the held set stays in its bits).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "resident/input_scanner.h"
+#include "resident/kitty_bridge.h"
+#include "resident/kitty_hot_key.h"
 #include "resident/kitty_keys.h"
 
 namespace {
@@ -59,6 +64,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (complete) static_cast<std::vector<std::string>*>(context)->emplace_back(unit);
       },
       &units);
-  for (const std::string& unit : units) CheckUnit(unit);
+  HeldModifiers held;
+  for (const std::string& unit : units) {
+    CheckUnit(unit);
+    KittyKey key;
+    if (ParseKittyKey(unit, key)) TrackKeyEvent(held, key, 0x042A);
+    CHECK(held.keys < (1u << 12));
+  }
+
+  KittyProbe whole, pieces;
+  FeedKittyProbe(whole, bytes);
+  EndKittyProbe(whole);
+  for (std::size_t at = 0; at < bytes.size(); at += 3) FeedKittyProbe(pieces, bytes.substr(at, 3));
+  EndKittyProbe(pieces);
+  CHECK(whole.replied == pieces.replied && whole.flags == pieces.flags && whole.typeahead == pieces.typeahead);
+  CHECK(whole.flags >= 0 && whole.flags <= 31 && whole.typeahead.size() <= bytes.size());
+
+  KittyBridge bridge;
+  std::string out, replies;
+  FilterKittyOutput(bridge, bytes, out, replies);
+  for (const KittyStack& stack : bridge.screens) {
+    CHECK(stack.depth >= 1 && stack.depth <= kKittyStackDepth);
+    for (int i = 0; i < stack.depth; ++i) CHECK(stack.flags[i] >= 0 && stack.flags[i] <= 31);
+  }
+  CHECK(out.size() <= bytes.size() * 5 + 16);  // a set after each switch at most
   return 0;
 }
