@@ -27,7 +27,7 @@ void NoteSignal(int signal) {
   if (write(signalWriteEnd, &byte, 1) < 0) {
   }
   // The loop acts on it; should the loop be stuck, the watchdog does.
-  if (signal != SIGCHLD && signal != SIGWINCH) NoteStopSignal(signal);
+  if (signal != SIGCHLD && signal != SIGWINCH && signal != SIGTSTP && signal != SIGCONT) NoteStopSignal(signal);
   errno = saved;
 }
 
@@ -45,6 +45,8 @@ bool InstallSignals(Relay& relay) {
   for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
   sigaction(SIGCHLD, &action, nullptr);
   sigaction(SIGWINCH, &action, nullptr);
+  sigaction(SIGTSTP, &action, nullptr);
+  sigaction(SIGCONT, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
   return true;
 }
@@ -53,7 +55,34 @@ void RestoreSignals() {
   for (int signal : kStopSignals) ::signal(signal, SIG_DFL);
   signal(SIGCHLD, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
+}
+
+void SetRawAgain(Relay& relay) {
+  if (!relay.modeSaved) return;
+  termios raw = relay.savedMode;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(relay.terminalIn, TCSADRAIN, &raw);
+}
+
+// A stop asked for (SIGTSTP): the terminal as it was found while stopped,
+// the relay's modes again once continued.
+void Suspend(Relay& relay) {
+  bool keyEvents = relay.keyEvents.active;
+  StopKeyEvents(relay);
+  if (relay.modeSaved) tcsetattr(relay.terminalIn, TCSADRAIN, &relay.savedMode);
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  SetRawAgain(relay);
+  if (keyEvents) StartKeyEvents(relay);
 }
 
 // Raw mode, as script does it: every byte goes to the shell untouched.
@@ -440,7 +469,12 @@ void HandleSignals(Relay& relay) {
           relay.shellStatus = StatusOf(status);
         }
       }
-      if (signal != SIGWINCH && signal != SIGCHLD) relay.stopSignal = signal;
+      if (signal == SIGTSTP) Suspend(relay);
+      if (signal == SIGCONT) {  // also after a stop nothing was given back for (SIGSTOP)
+        SetRawAgain(relay);
+        if (relay.keyEvents.active) WriteTerminal(relay, KittyStartBytes());
+      }
+      if (signal != SIGWINCH && signal != SIGCHLD && signal != SIGTSTP && signal != SIGCONT) relay.stopSignal = signal;
     }
   }
 }

@@ -150,6 +150,24 @@ TEST_F(KittyTerminal, RemovingTheResidentCopyGivesTheFlagsBack) {
   ExpectFlagsGivenBack();
 }
 
+TEST_F(KittyTerminal, AStoppedRelayGivesTheFlagsBackUntilContinued) {
+  Start();
+  // The relay leads its own session here, where the system drops the stop
+  // itself: the flags are given back all the same, and set again after.
+  std::size_t from = term.program.output.size();
+  kill(term.program.pid, SIGTSTP);
+  ASSERT_TRUE(WaitFor(term, [&] { return term.program.output.find("\x1b[=0;1u", from) != std::string::npos; }));
+  kill(term.program.pid, SIGCONT);
+  ASSERT_TRUE(WaitFor(term, [&] { return term.keyFlags[0] == 27; })) << term.keyFlags[0];
+  Run("echo on$((1+1))", "on2");
+  // A stop it could not see coming (SIGSTOP) finds the flags as they were.
+  kill(term.program.pid, SIGSTOP);
+  Pump(term, 50);
+  kill(term.program.pid, SIGCONT);
+  Run("echo on$((1+2))", "on3");
+  EXPECT_EQ(term.keyFlags[0], 27);
+}
+
 TEST(KittyTerminalSignals, EveryCatchableSignalGivesTheFlagsBack) {
   TempDir dir;
   std::string synorama = Install(dir);
