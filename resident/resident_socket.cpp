@@ -116,8 +116,10 @@ std::string Carry(Relay& relay, const ControlRequest& request) {
       return reply;
     }
     case ControlVerb::kArm:
-      // A key only key events carry, on a terminal that sends none: the fallback.
-      relay.hotKey = relay.keyEvents.available ? request.hotKey : ArmHotKey(request.hotKey, "").hotKey;
+      // A start sends a key only key events carry when it found them on this
+      // terminal (asked through the relay): they are there.
+      relay.hotKey = request.hotKey;
+      if (HotKeyBytes(relay.hotKey).count == 0) relay.keyEvents.available = true;
       relay.hotKeyForms = HotKeyBytes(relay.hotKey);
       relay.pendingOptions = request.options;
       relay.optionsPending = true;

@@ -217,7 +217,7 @@ bool SetExitRestore(std::string_view bytes) {
   restoreLength = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (bytes.size() > sizeof restoreBytes) return false;
-  std::memcpy(restoreBytes, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(restoreBytes, bytes.data(), bytes.size());
   std::atomic_signal_fence(std::memory_order_seq_cst);
   restoreLength = static_cast<sig_atomic_t>(bytes.size());
   return true;

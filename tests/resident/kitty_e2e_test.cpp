@@ -144,6 +144,31 @@ TEST_F(KittyTerminal, RemovingTheResidentCopyGivesTheFlagsBack) {
   // The terminal sends legacy bytes again, and they go on as they are.
   Send(term, "echo back\r");
   ASSERT_TRUE(WaitForText(term, "\nback")) << ScreenText(term);
+  // A later start arms it again, asking the terminal through the session.
+  auto prompts = [&] {
+    std::string text = ScreenText(term);
+    int count = 0;
+    for (std::size_t at = text.find("sh$"); at != std::string::npos; at = text.find("sh$", at + 1)) ++count;
+    return count;
+  };
+  int before = prompts();
+  Send(term, synorama + "\r");
+  ASSERT_TRUE(WaitFor(term, [&] { return term.keyFlags[0] == 27 && prompts() > before; })) << ScreenText(term);
+  EXPECT_NE(ScreenText(term).find("Use Control - Left Shift to activate"), std::string::npos) << ScreenText(term);
+  Send(term, Typed("happy"));
+  ASSERT_TRUE(WaitForText(term, "sh$ happy")) << ScreenText(term);
+  Send(term, kCtrlDown + kLeftShiftDown);
+  ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
+  Send(term, kLetGo + kEsc + "\x1b[117;5u" + Typed("exit\r"));  // Ctrl+U clears the line
+  ASSERT_TRUE(WaitForExit(term)) << ScreenText(term);
+  Pump(term, 50);
+  ExpectFlagsGivenBack();
+}
+
+TEST_F(KittyTerminal, TheShellEndingAfterARemovalLeavesNoFlags) {
+  Start();
+  Run(synorama + " /U", "successfully removed from memory.\nsh$");
+  ASSERT_TRUE(WaitFor(term, [&] { return term.keyFlags[0] == 0; })) << term.keyFlags[0];
   Send(term, "exit\r");
   ASSERT_TRUE(WaitForExit(term));
   Pump(term, 50);
