@@ -255,7 +255,7 @@ void PassOnOpenUnit(Relay& relay) {
   bool mayBeReport = RelayAwaitsReport(relay.reports) && MayBeCursorReport(relay.scanner.unit);
   bool mayBeKeyEvent = relay.keyEvents.active && !relay.scanner.inPaste;  // never half a key to the program
   if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport || mayBeKeyEvent)) {
-    relay.holdUntil = Clock::now() + kHotKeyHold;
+    relay.holdUntil = Clock::now() + (mayBeKeyEvent ? kKeyEventHold : kHotKeyHold);
   } else {
     relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
     MarkOpenUnitSent(relay.scanner);

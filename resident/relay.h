@@ -26,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kRequestLapse = std::chrono::milliseconds(1000);
 // How long a possible start of the hot key is held back before it goes on.
 inline constexpr auto kHotKeyHold = std::chrono::milliseconds(10);
+// How long a key event cut by a read is held for the rest: such a terminal
+// sends no lone ESC, so only a slow link makes the wait.
+inline constexpr auto kKeyEventHold = std::chrono::milliseconds(100);
 // A lone ESC in the pop-up is the Esc key after this long.
 inline constexpr auto kEscapeWait = std::chrono::milliseconds(30);
 // The smallest terminal the pop-up window fits on.

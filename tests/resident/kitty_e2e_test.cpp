@@ -76,6 +76,11 @@ TEST_F(KittyTerminal, TheBannerNamesTheKeyAndTheShellGetsItsKeys) {
   Send(term, "\x1b[57441u\x1b[104;2;72u\x1b[104;2:3u\x1b[57441;2:3u" + Typed("i there") + "\x1b[A\x1b[1;1:3A");
   Run("", "sh$ Hi there");  // Up did nothing in sh: it reached it as CSI A, not as the protocol
   Run("echo \"[$((6*7))]\"", "[42]");
+  // A key cut by a slow link: held whole, never half of it to the shell.
+  Send(term, "\x1b[104;;1");
+  Pump(term, 40);
+  Send(term, "04u" + Typed("i\r"));
+  ASSERT_TRUE(WaitForText(term, " hi: not found")) << ScreenText(term);
   Run("exit", "");
   ASSERT_TRUE(WaitForExit(term)) << ScreenText(term);
   Pump(term, 50);
