@@ -71,6 +71,16 @@ int PcShiftMask(const HeldModifiers& held, std::uint32_t except) {
   return mask;
 }
 
+bool KittyCanReport(std::uint16_t hotKey) {
+  int scanCode = hotKey & 0xFF;
+  if ((hotKey >> 8) & ~0x0F || scanCode == 0) return false;
+  for (std::uint32_t code = 1; code < 0x80; ++code)
+    if (KittyScanCode(code) == scanCode) return true;
+  for (std::uint32_t code = kKittyInsert; code <= kKittyIsoLevel5Shift; ++code)
+    if (KittyScanCode(code) == scanCode) return true;
+  return false;
+}
+
 bool TrackKeyEvent(HeldModifiers& held, const KittyKey& key, std::uint16_t hotKey) {
   for (const ModifierKind& kind : kKinds) {
     if (key.code == kind.left || key.code == kind.right) continue;  // its own bit: either way

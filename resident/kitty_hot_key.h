@@ -29,5 +29,9 @@ int KittyScanCode(std::uint32_t code);
 // Hyper or Meta is held.
 int PcShiftMask(const HeldModifiers& held, std::uint32_t except);
 
+// Whether key events can carry `hotKey`: a PC key such terminals report,
+// with only the four shift keys in its mask.
+bool KittyCanReport(std::uint16_t hotKey);
+
 // Notes one key event; true when it is the press of `hotKey`.
 bool TrackKeyEvent(HeldModifiers& held, const KittyKey& key, std::uint16_t hotKey);

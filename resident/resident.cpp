@@ -23,7 +23,7 @@ void WriteAll(int fd, std::string_view bytes) {
 bool HasTerminal() { return isatty(0) && isatty(1); }
 
 ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyText) {
-  if (HotKeyBytes(hotKey).count > 0 || (hotKey >> 8) & ~0x0F || !HasTerminal()) return ArmHotKey(hotKey, hotKeyText);
+  if (HotKeyBytes(hotKey).count > 0 || !KittyCanReport(hotKey) || !HasTerminal()) return ArmHotKey(hotKey, hotKeyText);
   KittyBridge& bridge = TheRelay().keyEvents;
   if (!bridge.available) {
     KittyProbe probe;

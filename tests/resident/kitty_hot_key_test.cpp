@@ -2,6 +2,8 @@
 // press, with the held keys kept from the events themselves.
 #include "resident/kitty_hot_key.h"
 
+#include "resident/hot_key.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +55,28 @@ TEST(KittyHotKey, FoundInRunsOfEvents) {
       found += TrackKeyEvent(held, key, c.hotKey) ? '1' : '0';
     }
     EXPECT_EQ(found, c.expected) << c.name;
+  }
+}
+
+// Keys only key events carry, and their names in the messages.
+TEST(KittyHotKey, KeysOnlyKeyEventsCarry) {
+  struct Case {
+    std::uint16_t hotKey;
+    bool reported;
+    std::string_view name;
+  } cases[] = {
+      {0x042A, true, "Control - Left Shift"},
+      {0x0836, true, "Alt - Right Shift"},
+      {0x012A, true, "Right Shift - Left Shift"},
+      {0x001D, true, "Control"},
+      {0x0458, true, "Control - F12"},
+      {0x0470, false, ""},  // no such key
+      {0x102A, false, ""},  // no such shift bit
+      {0x0400, false, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KittyCanReport(c.hotKey), c.reported) << std::hex << c.hotKey;
+    if (c.reported) EXPECT_EQ(HotKeyName(c.hotKey), c.name) << std::hex << c.hotKey;
   }
 }
 
