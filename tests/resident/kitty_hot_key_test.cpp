@@ -76,7 +76,9 @@ TEST(KittyHotKey, KeysOnlyKeyEventsCarry) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KittyCanReport(c.hotKey), c.reported) << std::hex << c.hotKey;
-    if (c.reported) EXPECT_EQ(HotKeyName(c.hotKey), c.name) << std::hex << c.hotKey;
+    if (c.reported) {
+      EXPECT_EQ(HotKeyName(c.hotKey), c.name) << std::hex << c.hotKey;
+    }
   }
 }
 
