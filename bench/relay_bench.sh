@@ -48,6 +48,7 @@ tmux_time=$(best "$probe" throughput 25 80 -- tmux -S "$work/tmux" -f /dev/null 
 
 direct_key=$("$probe" latency 25 80 400 -- "$echo_program")
 relay_key=$("$probe" latency 25 80 400 -- "$relay" -- "$echo_program")
+bridged_key=$("$probe" key-events 25 80 400 -- "$relay" /E -- "$echo_program")
 popup=$("$probe" popup 25 80 50 -- "$relay" -- "$echo_program")
 # The real pop-up body on the default thesaurus, over a program showing "happy".
 lookup=$(SHELL="$echo_program" "$probe" lookup 25 80 50 -- "$build/bin/synorama")
@@ -65,6 +66,7 @@ echo "  tmux              ${tmux_time} s   (relay is $(ratio "$relay_time" "$tmu
 echo "Latency of one typed key (median of 400):"
 echo "  direct            ${direct_key} us"
 echo "  through the relay ${relay_key} us   (added $(python3 -c "print('%.1f' % ($relay_key - $direct_key))") us, target < 1000)"
+echo "  bridged           ${bridged_key} us   (key events written again as legacy bytes; $(python3 -c "print('%.1f' % ($bridged_key - $direct_key))") us over direct, target < 1000)"
 echo "Hot key to drawn window (median of 50, test pop-up body): ${popup} us   (target < 5000)"
 echo "Hot key to drawn synonyms of happy, synorama on the default thesaurus: ${lookup} us   (target < 5000)"
 echo "Resident memory (the relay with its screen copy):"

@@ -5,6 +5,9 @@
 //   relay_probe throughput ROWS COLS -- command ...   seconds until the command ends
 //   relay_probe latency ROWS COLS N -- command ...    microseconds per echoed key
 //                                                     (command echoes raw bytes after "READY")
+//   relay_probe key-events ROWS COLS N -- command ...  the same, as a terminal that reports key
+//                                                     events: answers the flags query, sends each
+//                                                     key as a press and a release
 //   relay_probe popup ROWS COLS N -- command ...      microseconds from the hot key to the drawn window
 //   relay_probe lookup ROWS COLS N -- synorama          the same for the real pop-up over "happy"
 //   relay_probe rss ROWS COLS SOCKET -- command ...   kB resident: the command's, or with SOCKET
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -33,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 int master = -1;
 pid_t child = -1;
 std::string seen;  // output kept while waiting for a marker
+bool keyEvents = false;  // answer the flags query, as such a terminal does
+bool flagsAnswered = false;
 
 bool Start(int rows, int columns, char** argv) {
   master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -65,6 +71,11 @@ bool ReadSome(int milliseconds, bool keep) {
   ssize_t count = read(master, buffer, sizeof buffer);
   if (count <= 0) return false;
   if (keep) seen.append(buffer, static_cast<std::size_t>(count));
+  if (keyEvents && !flagsAnswered && std::string_view(buffer, static_cast<std::size_t>(count)).find("\x1b[?u") != std::string_view::npos) {
+    flagsAnswered = true;
+    if (write(master, "\x1b[?0u\x1b[?62c", 12) < 0) {
+    }
+  }
   return true;
 }
 
@@ -126,6 +137,7 @@ void Finish() {
 int main(int argc, char** argv) {
   if (argc < 5) return 2;
   std::string mode = argv[1];
+  keyEvents = mode == "key-events";
   int rows = std::atoi(argv[2]);
   int columns = std::atoi(argv[3]);
   int dash = 4;
@@ -148,13 +160,14 @@ int main(int argc, char** argv) {
     Finish();
     return 1;
   }
-  if (mode == "latency") {
+  if (mode == "latency" || mode == "key-events") {
     std::vector<double> times;
     for (int i = 0; i < std::atoi(extra.c_str()); ++i) {
       char key = static_cast<char>('a' + i % 26);
       seen.clear();
       auto sent = Clock::now();
-      Send(std::string(1, key));
+      std::string code = std::to_string(static_cast<int>(key));
+      Send(keyEvents ? "\x1b[" + code + ";;" + code + "u\x1b[" + code + ";1:3u" : std::string(1, key));
       if (!WaitForOutput(std::string(1, key))) break;
       times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
     }

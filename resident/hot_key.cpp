@@ -86,6 +86,8 @@ struct NamedKey {
 };
 constexpr std::array kOtherKeys{
     NamedKey{14, "Backspace"}, NamedKey{15, "Tab"}, NamedKey{28, "Enter"}, NamedKey{57, "Space"},
+    // Shift keys pressed as the key itself, where key events report them.
+    NamedKey{29, "Control"}, NamedKey{42, "Left Shift"}, NamedKey{54, "Right Shift"}, NamedKey{56, "Alt"},
 };
 
 // The key's own name: a letter in capitals, a digit or a sign as itself.

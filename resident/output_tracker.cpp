@@ -230,6 +230,7 @@ void SoftReset(OutputTracker& tracker) {
   m.insertMode = false;
   m.autoWrap = true;
   m.applicationCursor = false;
+  m.applicationKeypad = false;
   m.scrollTop = m.scrollBottom = 0;
   for (char& set : m.charsets) set = 'B';
   m.shift = 0;
@@ -382,6 +383,7 @@ void DispatchCsi(OutputTracker& tracker, Emitter& emit, const Sequence& sequence
       case 'l':
         for (int p = 0; p < csi.count; ++p)
           if (csi.params[p] == 4) m.insertMode = csi.final == 'h';
+          else if (csi.params[p] == 20) m.newLineMode = csi.final == 'h';
         break;
       case 'r': {
         int top = Param(csi, 0, 1);
@@ -421,6 +423,8 @@ void DispatchCsi(OutputTracker& tracker, Emitter& emit, const Sequence& sequence
     m.cursorStyle = Param(csi, 0, 0);
   } else if (csi.prefix == 0 && csi.intermediate == '!' && csi.final == 'p') {
     SoftReset(tracker);
+  } else if (csi.prefix == '>' && csi.intermediate == 0 && csi.final == 'm' && Param(csi, 0, 0) == 4) {
+    m.modifyOtherKeys = Param(csi, 1, 0);
   }
   Pass(emit, RunKind::kVerbatim, sequence);
 }
@@ -437,6 +441,8 @@ void DispatchEscape(OutputTracker& tracker, Emitter& emit, const Sequence& seque
       case 'c': m = TerminalModes{}; tracker.saved = TerminalModes{}; break;
       case 'n': m.shift = 2; break;
       case 'o': m.shift = 3; break;
+      case '=': m.applicationKeypad = true; break;
+      case '>': m.applicationKeypad = false; break;
       default: break;
     }
   } else {

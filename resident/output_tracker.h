@@ -34,6 +34,9 @@ struct TerminalModes {
   bool autoWrap = true;        // DECAWM, ?7
   bool synchronizedUpdate = false;  // ?2026
   bool applicationCursor = false;  // DECCKM, ?1: the program reads cursor keys as SS3
+  bool applicationKeypad = false;  // DECKPAM, ESC =: keypad keys as SS3
+  bool newLineMode = false;        // LNM, 20: Enter as CR LF
+  int modifyOtherKeys = 0;         // xterm's CSI > 4 ; n m
   bool bracketedPaste = false;     // ?2004
   bool leftRightMarginMode = false;  // DECLRMM, ?69
   int scrollTop = 0;           // DECSTBM margins, 1-based; 0 when none is set

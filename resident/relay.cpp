@@ -28,7 +28,7 @@ void NoteSignal(int signal) {
   if (write(signalWriteEnd, &byte, 1) < 0) {
   }
   // The loop acts on it; should the loop be stuck, the watchdog does.
-  if (signal != SIGCHLD && signal != SIGWINCH) NoteStopSignal(signal);
+  if (signal != SIGCHLD && signal != SIGWINCH && signal != SIGTSTP && signal != SIGCONT) NoteStopSignal(signal);
   errno = saved;
 }
 
@@ -46,6 +46,8 @@ bool InstallSignals(Relay& relay) {
   for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
   sigaction(SIGCHLD, &action, nullptr);
   sigaction(SIGWINCH, &action, nullptr);
+  sigaction(SIGTSTP, &action, nullptr);
+  sigaction(SIGCONT, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
   return true;
 }
@@ -54,7 +56,34 @@ void RestoreSignals() {
   for (int signal : kStopSignals) ::signal(signal, SIG_DFL);
   signal(SIGCHLD, SIG_DFL);
   signal(SIGWINCH, SIG_DFL);
+  signal(SIGTSTP, SIG_DFL);
+  signal(SIGCONT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
+}
+
+void SetRawAgain(Relay& relay) {
+  if (!relay.modeSaved) return;
+  termios raw = relay.savedMode;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(relay.terminalIn, TCSADRAIN, &raw);
+}
+
+// A stop asked for (SIGTSTP): the terminal as it was found while stopped,
+// the relay's modes again once continued.
+void Suspend(Relay& relay) {
+  bool keyEvents = relay.keyEvents.active;
+  StopKeyEvents(relay);
+  if (relay.modeSaved) tcsetattr(relay.terminalIn, TCSADRAIN, &relay.savedMode);
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  SetRawAgain(relay);
+  if (keyEvents) StartKeyEvents(relay);
 }
 
 // Raw mode, as script does it: every byte goes to the shell untouched.
@@ -72,6 +101,7 @@ bool SetRawMode(Relay& relay) {
 void RestoreTerminal(Relay& relay) {
   if (relay.popupActive)  // ended in the middle of a pop-up: no trace of it stays
     WriteTerminal(relay, "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\r\n");
+  StopKeyEvents(relay);
   if (relay.modeSaved) tcsetattr(relay.terminalIn, TCSADRAIN, &relay.savedMode);
   relay.modeSaved = false;
   DisarmExitGuard();
@@ -140,11 +170,27 @@ void NoteProgramReports(Relay& relay) {
   relay.reports.programAsked = relay.tracker.cursorReportsAsked;
 }
 
+// With key events on, the program's requests of the protocol are the
+// relay's to answer, and its flags go back on behind whatever clears them.
+void WriteProgramOutput(Relay& relay, std::string_view bytes) {
+  if (!relay.keyEvents.active) {
+    WriteTerminal(relay, bytes);
+    return;
+  }
+  bool alternate = relay.keyEvents.alternate;
+  std::string out, replies;
+  FilterKittyOutput(relay.keyEvents, bytes, out, replies);
+  // Known to the guard before the terminal has the screen switched.
+  if (relay.keyEvents.alternate != alternate) SetExitRestore(KittyRestoreBytes(relay.keyEvents));
+  WriteTerminal(relay, out);
+  relay.toProgram += replies;
+}
+
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   if (relay.output.empty()) {  // nothing held back: walk the bytes where they are
     std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowLinkSink(relay.shadow));
     NoteProgramReports(relay);
-    WriteTerminal(relay, std::string_view(bytes, ready));
+    WriteProgramOutput(relay, std::string_view(bytes, ready));
     relay.output.assign(bytes + ready, length - ready);
     return;
   }
@@ -153,7 +199,7 @@ void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   std::size_t ready = TrackOutput(relay.tracker, relay.output.data(), from, relay.output.size(),
                                   ShadowLinkSink(relay.shadow));
   NoteProgramReports(relay);
-  WriteTerminal(relay, std::string_view(relay.output).substr(0, ready));
+  WriteProgramOutput(relay, std::string_view(relay.output).substr(0, ready));
   relay.output.erase(0, ready);
 }
 
@@ -201,6 +247,12 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
       return;
     }
   }
+  bool hotKey = false;
+  if (complete && fresh.size() == unit.size() &&
+      TranslateKeyEvent(relay, unit, ProgramKittyFlags(relay.keyEvents), hotKey, relay.toProgram)) {
+    if (hotKey) ++input.hotKeys;
+    return;
+  }
   relay.toProgram.append(fresh);
 }
 
@@ -211,8 +263,9 @@ void PassOnOpenUnit(Relay& relay) {
   bool mayBeHotKey = relay.armed && !relay.scanner.inPaste && IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit);
   bool mayBeReport = (RelayAwaitsReport(relay.reports) && MayBeCursorReport(relay.scanner.unit)) ||
                      (relay.awaitingCursorStyle && MayBeCursorStyleReply(relay.scanner.unit));
-  if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport)) {
-    relay.holdUntil = Clock::now() + kHotKeyHold;
+  bool mayBeKeyEvent = relay.keyEvents.active && !relay.scanner.inPaste;  // never half a key to the program
+  if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport || mayBeKeyEvent)) {
+    relay.holdUntil = Clock::now() + (mayBeKeyEvent ? kKeyEventHold : kHotKeyHold);
   } else {
     relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
     MarkOpenUnitSent(relay.scanner);
@@ -368,6 +421,37 @@ void ApplyWindowSize(Relay& relay, bool check) {
   WriteTerminal(relay, "\x1b[6n");
 }
 
+void StartKeyEvents(Relay& relay) {
+  KittyBridge& bridge = relay.keyEvents;
+  if (bridge.active || !bridge.available || !relay.armed || HotKeyBytes(relay.hotKey).count > 0) return;
+  bridge.active = true;
+  bridge.held = HeldModifiers{};
+  bridge.screens[0] = bridge.screens[1] = KittyStack{};
+  bridge.alternate = false;
+  SetExitRestore(KittyRestoreBytes(bridge));
+  WriteTerminal(relay, KittyStartBytes());
+}
+
+void StopKeyEvents(Relay& relay) {
+  KittyBridge& bridge = relay.keyEvents;
+  if (!bridge.active) return;
+  bridge.active = false;
+  WriteTerminal(relay, KittyRestoreBytes(bridge));
+  bridge.alternate = false;
+  SetExitRestore({});
+}
+
+bool TranslateKeyEvent(Relay& relay, std::string_view unit, int flags, bool& hotKey, std::string& bytes) {
+  KittyKey key;
+  if (!relay.keyEvents.active || relay.scanner.inPaste || !ParseKittyKey(unit, key)) return false;
+  hotKey = TrackKeyEvent(relay.keyEvents.held, key, relay.hotKey) && relay.armed;
+  if (hotKey) return true;  // swallowed: the program never sees it
+  const TerminalModes& modes = relay.tracker.modes;
+  LegacyKeyModes legacy{modes.applicationCursor, modes.applicationKeypad, modes.newLineMode, modes.modifyOtherKeys};
+  EncodeKittyKey(key, flags, legacy, bytes);
+  return true;
+}
+
 void PassOnUnreadInput(Relay& relay) {
   bool hotKey = false;
   for (const PopupKey& key : relay.view.keys) {
@@ -395,7 +479,12 @@ void HandleSignals(Relay& relay) {
           relay.shellStatus = StatusOf(status);
         }
       }
-      if (signal != SIGWINCH && signal != SIGCHLD) relay.stopSignal = signal;
+      if (signal == SIGTSTP) Suspend(relay);
+      if (signal == SIGCONT) {  // also after a stop nothing was given back for (SIGSTOP)
+        SetRawAgain(relay);
+        if (relay.keyEvents.active) WriteTerminal(relay, KittyStartBytes());
+      }
+      if (signal != SIGWINCH && signal != SIGCHLD && signal != SIGTSTP && signal != SIGCONT) relay.stopSignal = signal;
     }
   }
 }
@@ -422,6 +511,7 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   }
   WriteTerminal(relay, clear);
   ResetTracker(relay.tracker, relay.rows);
+  StartKeyEvents(relay);
   if (!OpenShadowLink(relay.shadow, relay.rows, relay.columns) || !StartShell(relay, banner, argv)) {
     RestoreTerminal(relay);
     return 1;

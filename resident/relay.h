@@ -12,6 +12,7 @@
 
 #include "resident/hot_key.h"
 #include "resident/input_scanner.h"
+#include "resident/kitty_bridge.h"
 #include "resident/output_tracker.h"
 #include "resident/resident.h"
 #include "resident/resident_socket.h"
@@ -25,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kRequestLapse = std::chrono::milliseconds(1000);
 // How long a possible start of the hot key is held back before it goes on.
 inline constexpr auto kHotKeyHold = std::chrono::milliseconds(10);
+// How long a key event cut by a read is held for the rest: such a terminal
+// sends no lone ESC, so only a slow link makes the wait.
+inline constexpr auto kKeyEventHold = std::chrono::milliseconds(100);
 // A lone ESC in the pop-up is the Esc key after this long.
 inline constexpr auto kEscapeWait = std::chrono::milliseconds(30);
 // The smallest terminal the pop-up window fits on.
@@ -83,6 +87,7 @@ struct Relay {
   int terminalCursorStyle = 0;      // as the terminal reported it at start; 0 unknown
   bool awaitingCursorStyle = false;
   Clock::time_point cursorStyleLapses{};
+  KittyBridge keyEvents;  // the terminal reports key events: keys are written again for the program
 
   // Activation.
   bool requestPending = false;
@@ -109,6 +114,15 @@ void ApplyWindowSize(Relay& relay, bool check = true);
 bool TerminalSize(const Relay& relay, int& rows, int& columns);
 // Whether the terminal's size differs from the one the relay works with.
 bool WindowSizeChanged(const Relay& relay);
+// Key events on the terminal: turned on when it reports them and the armed
+// hot key needs them, off (the terminal's own flags given back) on the way
+// out and when the relay is disarmed.
+void StartKeyEvents(Relay& relay);
+void StopKeyEvents(Relay& relay);
+// A unit from the terminal while key events are on: true when it was a key
+// event, then `hotKey` tells whether it was the hot key's press and `bytes`
+// holds what the program (with `flags`) gets for it.
+bool TranslateKeyEvent(Relay& relay, std::string_view unit, int flags, bool& hotKey, std::string& bytes);
 // After a pop-down: what the pop-up read and left unread goes on as if it
 // had been typed just now, in order (the hot key among it files a request).
 void PassOnUnreadInput(Relay& relay);

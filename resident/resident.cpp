@@ -22,6 +22,20 @@ void WriteAll(int fd, std::string_view bytes) {
 
 bool HasTerminal() { return isatty(0) && isatty(1); }
 
+ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyText) {
+  if (HotKeyBytes(hotKey).count > 0 || !KittyCanReport(hotKey) || !HasTerminal()) return ArmHotKey(hotKey, hotKeyText);
+  KittyBridge& bridge = TheRelay().keyEvents;
+  if (!bridge.available) {
+    KittyProbe probe;
+    bridge.available = ProbeKittyTerminal(0, 1, kKittyProbeWaitMs, probe);
+    bridge.terminalFlags = probe.flags;
+    TheRelay().toProgram += probe.typeahead;
+  }
+  if (!bridge.available) return ArmHotKey(hotKey, hotKeyText);
+  bool named = hotKeyText.find_first_not_of(' ') != std::string_view::npos;
+  return ArmedHotKey{hotKey, named ? std::string(hotKeyText) : HotKeyName(hotKey)};
+}
+
 int FindResident(std::string_view identification) {
   ResidentAnswer answer;
   if (!AskResident("FIND", identification, {}, answer) || answer.status != "ARMED") return 0;
@@ -33,7 +47,7 @@ int GoResident(std::uint16_t hotKey, std::string_view identification, const Popu
   Relay& relay = TheRelay();
   if (relay.armed || rearmedElsewhere) return kAlreadyArmed;
   ResidentAnswer answer;
-  std::uint16_t armed = ArmHotKey(hotKey, "").hotKey;
+  std::uint16_t armed = relay.keyEvents.available ? hotKey : ArmHotKey(hotKey, "").hotKey;
   if (AskResident("FIND", identification, {}, answer)) {
     if (answer.status == "ARMED") return kResidentExists;
     std::string payload = std::to_string(armed) + "\n" + std::string(options);

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "resident/hot_key.h"
 #include "screen/console.h"
 #include "screen/text_screen.h"
 
@@ -48,6 +49,12 @@ struct PopupHook {
   PopupBody body = nullptr;
   ApplyOptions applyOptions = nullptr;  // may be null
 };
+
+// The key ArmHotKey (resident/hot_key.h) arms, on this terminal: a hot key
+// legacy key bytes cannot carry (Ctrl with left Shift) is armed as it is
+// when the terminal reports key events, which it is asked here, once (keys
+// typed meanwhile go to the shell later); elsewhere Ctrl+F12 stands in.
+ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyText);
 
 // The installed check. The process id of the armed relay serving this
 // terminal for this user, or 0 when there is none (none running, disarmed,

@@ -112,14 +112,19 @@ std::string Carry(Relay& relay, const ControlRequest& request) {
       std::string reply = Reply(relay.armed ? "DONE" : "DISARMED", kIdentification);
       relay.armed = false;
       relay.requestPending = false;
+      StopKeyEvents(relay);
       return reply;
     }
     case ControlVerb::kArm:
+      // A start sends a key only key events carry when it found them on this
+      // terminal (asked through the relay): they are there.
       relay.hotKey = request.hotKey;
+      if (HotKeyBytes(relay.hotKey).count == 0) relay.keyEvents.available = true;
       relay.hotKeyForms = HotKeyBytes(relay.hotKey);
       relay.pendingOptions = request.options;
       relay.optionsPending = true;
       relay.armed = true;
+      StartKeyEvents(relay);
       // During a pop-up the body's state is in use: the options wait for its end.
       if (!relay.popupActive && relay.hook.applyOptions) {
         relay.hook.applyOptions(relay.hook.context, relay.pendingOptions);

@@ -29,6 +29,8 @@ int outputFd = -1;
 int privateFd = -1;  // the terminal opened again, non-blocking for this descriptor only
 termios savedMode{};
 char resetBytes[kResetSize];
+char restoreBytes[kResetSize];
+volatile sig_atomic_t restoreLength = 0;
 std::size_t resetLength = 0;
 char giveBack[kExitGiveBackSize];
 volatile sig_atomic_t giveBackLength = 0;
@@ -211,6 +213,16 @@ bool SetExitGiveBack(std::string_view bytes) {
 
 void ClearExitGiveBack() { giveBackLength = 0; }
 
+bool SetExitRestore(std::string_view bytes) {
+  restoreLength = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (bytes.size() > sizeof restoreBytes) return false;
+  if (!bytes.empty()) std::memcpy(restoreBytes, bytes.data(), bytes.size());
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  restoreLength = static_cast<sig_atomic_t>(bytes.size());
+  return true;
+}
+
 void RestoreGuardedTerminal() {
   if (!Owns()) return;
   int saved = errno;
@@ -220,6 +232,9 @@ void RestoreGuardedTerminal() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (length > 0) WriteBounded(fd, giveBack, length);
   WriteBounded(fd, resetBytes, resetLength);
+  std::size_t restore = static_cast<std::size_t>(restoreLength);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (restore > 0) WriteBounded(fd, restoreBytes, restore);
   // Now, not after the output drained: a terminal that reads nothing would hold us.
   tcsetattr(modeFd, TCSANOW, &savedMode);
   errno = saved;

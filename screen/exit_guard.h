@@ -48,6 +48,11 @@ void SetExitGuardChild(pid_t child);
 bool SetExitGiveBack(std::string_view bytes);
 void ClearExitGiveBack();
 
+// Bytes written after the reset bytes, for terminal state the program
+// changed after arming (a keyboard protocol's flags). False when they do
+// not fit; empty clears them.
+bool SetExitRestore(std::string_view bytes);
+
 // ---- Async-signal-safe ----
 
 // Writes the give-back and the reset bytes and sets the saved mode now.

@@ -70,7 +70,7 @@ int Stay(void*, std::string_view identification) {
 }
 
 void Armed(void*, std::int16_t& hotKey, std::string& hotKeyText) {
-  ArmedHotKey armed = ArmHotKey(static_cast<std::uint16_t>(hotKey), Cp437ToUtf8(hotKeyText));
+  ArmedHotKey armed = ArmHotKeyOnTerminal(static_cast<std::uint16_t>(hotKey), Cp437ToUtf8(hotKeyText));
   hotKey = static_cast<std::int16_t>(armed.hotKey);
   hotKeyText = Utf8ToCp437(armed.text);
 }

@@ -138,6 +138,33 @@ TEST(OutputTracker, KeepsTheModesLibvtermDoesNot) {
   }
 }
 
+// The modes that change the bytes a key sends, for the keys the relay writes itself.
+TEST(OutputTracker, KeepsTheKeyModes) {
+  struct Case {
+    std::string_view bytes;
+    bool cursor, keypad, newLine;
+    int otherKeys;
+  } cases[] = {
+      {"", false, false, false, 0},
+      {"\x1b[?1h\x1b=", true, true, false, 0},
+      {"\x1b=\x1b>", false, false, false, 0},
+      {"\x1b[20h", false, false, true, 0},
+      {"\x1b[4;20h\x1b[20l", false, false, false, 0},
+      {"\x1b[>4;2m", false, false, false, 2},
+      {"\x1b[>4;1m\x1b[>4m", false, false, false, 0},
+      {"\x1b[>1;2m", false, false, false, 0},  // another resource
+      {"\x1b[?1h\x1b=\x1b[!p", false, false, false, 0},
+      {"\x1b[?1h\x1b=\x1b[>4;2m\x1b" "c", false, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    const TerminalModes& m = Feed({c.bytes}).tracker.modes;
+    EXPECT_EQ(m.applicationCursor, c.cursor) << c.bytes;
+    EXPECT_EQ(m.applicationKeypad, c.keypad) << c.bytes;
+    EXPECT_EQ(m.newLineMode, c.newLine) << c.bytes;
+    EXPECT_EQ(m.modifyOtherKeys, c.otherKeys) << c.bytes;
+  }
+}
+
 TEST(OutputTracker, AnEndlessSequenceIsNotHeldForever) {
   std::string endless = "\x1b[" + std::string(kMaxHeldUnit + 10, '1');
   Fed fed = Feed({endless});

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 #include "screen/code_page.h"
 
@@ -35,6 +36,42 @@ void FillColour(const VTermColor& colour, int& type, int& index, int& red, int& 
 }
 
 VTermScreen* ScreenOf(PtyTerminal& term) { return term.program.terminal->screen; }
+
+// The protocol's requests in the output not yet walked; the answers to
+// queries go to `replies`. Only whole sequences are taken.
+void WalkKeyProtocol(PtyTerminal& term, std::string& replies) {
+  const std::string& out = term.program.output;
+  std::size_t i = term.keyScanned;
+  while ((i = out.find('\x1b', i)) != std::string::npos) {
+    if (i + 1 >= out.size()) break;
+    if (out[i + 1] == 'c') {
+      term.keyFlags[0] = term.keyFlags[1] = 0;
+      term.alternateScreen = false;
+      i += 2;
+      continue;
+    }
+    if (out[i + 1] != '[') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 2;
+    while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) ++j;
+    if (j >= out.size()) break;
+    std::string body = out.substr(i + 2, j - i - 2);
+    int& flags = term.keyFlags[term.alternateScreen ? 1 : 0];
+    char prefix = body.empty() ? 0 : body[0];
+    int value = 0, mode = 1;
+    if (prefix) std::sscanf(body.c_str() + 1, "%d;%d", &value, &mode);
+    if (out[j] == 'u' && prefix == '?') replies += "\x1b[?" + std::to_string(flags) + "u";
+    if (out[j] == 'u' && prefix == '=') flags = mode == 2 ? flags | value : mode == 3 ? flags & ~value : value;
+    if (out[j] == 'u' && prefix == '>') flags = value;  // the stack is not kept: the relay only sets
+    if (out[j] == 'u' && prefix == '<') flags = 0;
+    if ((out[j] == 'h' || out[j] == 'l') && (body == "?1049" || body == "?1047" || body == "?47"))
+      term.alternateScreen = out[j] == 'h';
+    i = j + 1;
+  }
+  term.keyScanned = i == std::string::npos ? out.size() : i;
+}
 
 }  // namespace
 
@@ -62,7 +99,9 @@ void Pump(PtyTerminal& term, int milliseconds) {
       Feed(*p.terminal, std::string_view(buffer, static_cast<size_t>(count)));
     }
   }
-  std::string replies = TakeReplies(*p.terminal);
+  std::string replies;
+  if (term.keyEvents) WalkKeyProtocol(term, replies);  // before the device attributes, as terminals answer
+  replies += TakeReplies(*p.terminal);
   if (term.holdReplies) term.heldReplies += replies;
   else if (!replies.empty()) SendKeys(p, replies);
   Reap(term);

@@ -36,6 +36,12 @@ struct PtyTerminal {
   int status = -1;           // exit status once ended, 128 + signal when killed
   bool holdReplies = false;  // keep the terminal's answers back until released
   std::string heldReplies;
+  // A terminal with the progressive keyboard protocol: it answers the flags
+  // query and keeps the flags, one set per screen, as a program sets them.
+  bool keyEvents = false;
+  int keyFlags[2] = {0, 0};
+  bool alternateScreen = false;
+  std::size_t keyScanned = 0;  // output walked for the protocol so far
 };
 
 // `env` entries ("NAME=value") are set in this process too, replacing its own.

@@ -106,6 +106,7 @@ void Say(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 int main(int argc, char** argv) {
   bool remove = false;
+  bool keyEvents = false;
   std::uint16_t hotKey = 1066;
   std::string options = "first";
   char** command = nullptr;
@@ -113,9 +114,12 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "/U") || !std::strcmp(argv[i], "/u")) remove = true;
     else if (!std::strcmp(argv[i], "/K") && i + 1 < argc) hotKey = static_cast<std::uint16_t>(std::strtoul(argv[++i], nullptr, 0));
     else if (!std::strcmp(argv[i], "/O") && i + 1 < argc) options = argv[++i];
+    else if (!std::strcmp(argv[i], "/E")) keyEvents = true;
     else if (!std::strcmp(argv[i], "--")) { command = argv + i + 1; break; }
   }
-  ArmedHotKey armed = ArmHotKey(hotKey, hotKey == 1066 ? "Control - Left Shift" : "the key");
+  std::string_view text = hotKey == 1066 ? "Control - Left Shift" : "the key";
+  // /E: asks the terminal whether it reports key events, as synorama does.
+  ArmedHotKey armed = keyEvents ? ArmHotKeyOnTerminal(hotKey, text) : ArmHotKey(hotKey, text);
   demo.options = options;
   int resident = FindResident(kIdentification);
   if (remove) {
