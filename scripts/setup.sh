@@ -7,7 +7,7 @@ packages="g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
 libvterm-dev libseccomp-dev clang libclang-rt-14-dev tmux
 wordnet-base wordnet-sense-index scowl wamerican-small wamerican wamerican-large
 fortunes debian-faq debian-reference-en
-python3 man-db groff-base dpkg-dev file"
+python3 man-db groff-base dpkg-dev file vim"
 
 missing=""
 for p in $packages; do
