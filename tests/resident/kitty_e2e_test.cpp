@@ -21,17 +21,6 @@ const std::string kLeftShiftDown = "\x1b[57441;5u";  // kitty before 0.32: the s
 const std::string kLetGo = "\x1b[57441;6:3u\x1b[57442;5:3u";
 const std::string kEsc = "\x1b[27u\x1b[27;1:3u";
 
-std::string Install(const TempDir& dir) {
-  BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
-  ConfigRecord config;  // hot key 0: the default, Ctrl with left Shift
-  config.titleColors = {14, 1};
-  config.windowColors = {15, 1};
-  config.keyHelpColors = {0, 7};
-  config.statusColors = {14, 1};
-  WriteConfig(dir, config);
-  return InstallProgram("synorama", dir.path);
-}
-
 // Each character pressed and let go, with its text, as the terminal reports it.
 std::string Typed(std::string_view text) {
   std::string out;
@@ -46,7 +35,7 @@ std::string Typed(std::string_view text) {
 
 struct KittyTerminal : testing::Test {
   TempDir dir;
-  std::string synorama = Install(dir);
+  std::string synorama = InstallSynorama(dir);
   PtyTerminal term;
 
   void Start() {
@@ -200,7 +189,7 @@ TEST_F(KittyTerminal, AStoppedRelayGivesTheFlagsBackUntilContinued) {
 
 TEST(KittyTerminalSignals, EveryCatchableSignalGivesTheFlagsBack) {
   TempDir dir;
-  std::string synorama = Install(dir);
+  std::string synorama = InstallSynorama(dir);
   const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                          SIGIO,   SIGSYS, SIGXCPU, SIGXFSZ, SIGPWR, SIGSEGV, SIGBUS,  SIGFPE,    SIGILL, SIGABRT};
   for (int signal : signals) {

@@ -12,44 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "harness/key_encoder.h"
+
 namespace {
 
-std::string Bytes(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    char hex[8];
-    snprintf(hex, sizeof hex, c >= 0x21 && c < 0x7F ? "%c" : "\\x%02x", c);
-    out += hex;
-  }
-  return out;
+// The bytes that put a terminal in `modes`.
+std::string ModeSequences(const LegacyKeyModes& modes) {
+  std::string set;
+  if (modes.applicationCursor) set += "\x1b[?1h";
+  if (modes.applicationKeypad) set += "\x1b=";
+  if (modes.newLineMode) set += "\x1b[20h";
+  return set;
 }
-
-struct Encoder {
-  std::unique_ptr<VTerm, void (*)(VTerm*)> vt{vterm_new(25, 80), vterm_free};
-  explicit Encoder(const LegacyKeyModes& modes) {
-    vterm_set_utf8(vt.get(), 1);
-    vterm_state_reset(vterm_obtain_state(vt.get()), 1);
-    std::string set;
-    if (modes.applicationCursor) set += "\x1b[?1h";
-    if (modes.applicationKeypad) set += "\x1b=";
-    if (modes.newLineMode) set += "\x1b[20h";
-    vterm_input_write(vt.get(), set.data(), set.size());
-    Take();
-  }
-  std::string Take() {
-    char buffer[64];
-    size_t n = vterm_output_read(vt.get(), buffer, sizeof buffer);
-    return std::string(buffer, n);
-  }
-  std::string Key(VTermKey key, int mod) {
-    vterm_keyboard_key(vt.get(), key, static_cast<VTermModifier>(mod));
-    return Take();
-  }
-  std::string Character(uint32_t c, int mod) {
-    vterm_keyboard_unichar(vt.get(), c, static_cast<VTermModifier>(mod));
-    return Take();
-  }
-};
 
 // The protocol's report of a key press with modifier bits `m`.
 std::string Report(std::string_view key, int m, char final, std::string_view text = {}) {
@@ -120,7 +94,7 @@ std::string ModeName(const LegacyKeyModes& modes) {
 
 TEST(KittyKeys, FunctionalKeysAsLibvtermSendsThem) {
   for (const LegacyKeyModes& modes : AllModes()) {
-    Encoder encoder(modes);
+    KeyEncoder encoder(ModeSequences(modes));
     for (const FunctionalKey& key : kFunctionalKeys) {
       for (int m = 0; m < 8; ++m) {
         // Keypad Enter is Enter, as xterm has it (libvterm sends LF).
@@ -136,7 +110,7 @@ TEST(KittyKeys, FunctionalKeysAsLibvtermSendsThem) {
 
 TEST(KittyKeys, CharacterKeysAsLibvtermSendsThem) {
   for (const LegacyKeyModes& modes : AllModes()) {
-    Encoder encoder(modes);
+    KeyEncoder encoder(ModeSequences(modes));
     for (std::size_t k = 0; k < kPlain.size(); ++k) {
       auto plain = static_cast<unsigned char>(kPlain[k]);
       auto shifted = static_cast<unsigned char>(kShifted[k]);

@@ -19,19 +19,6 @@ namespace {
 
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 
-// synorama installed next to a small database with a readable configuration.
-std::string Install(const TempDir& dir, std::int16_t hotKey = 0) {
-  BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
-  ConfigRecord config;
-  config.hotKey = hotKey;
-  config.titleColors = {14, 1};
-  config.windowColors = {15, 1};
-  config.keyHelpColors = {0, 7};
-  config.statusColors = {14, 1};
-  WriteConfig(dir, config);
-  return InstallProgram("synorama", dir.path);
-}
-
 // synorama hosting a shell that runs screen_script: the cursor stands just
 // after "happy", every key the program receives goes to `log`.
 struct SynoramaOverScript : testing::Test {
@@ -41,7 +28,7 @@ struct SynoramaOverScript : testing::Test {
   TermSnapshot before;
 
   void SetUp() override {
-    std::string synorama = Install(dir);
+    std::string synorama = InstallSynorama(dir);
     ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
     Send(term, ProgramDirectory() + "screen_script " + log + "\r");
@@ -132,7 +119,7 @@ TEST_F(SynoramaOverScript, TheHotKeyDoesNothingInAnyState) {
 // A configured hot key whose text is blank is named from its code.
 TEST(Synorama, NamesAHotKeyConfiguredWithoutItsText) {
   TempDir dir;
-  std::string synorama = Install(dir, 0x0843);  // Alt + F9
+  std::string synorama = InstallSynorama(dir, 0x0843);  // Alt + F9
   PtyTerminal term;
   ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
@@ -143,7 +130,7 @@ TEST(Synorama, NamesAHotKeyConfiguredWithoutItsText) {
 
 TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
   TempDir dir;
-  std::string synorama = Install(dir);
+  std::string synorama = InstallSynorama(dir);
   std::string log = dir / "keys.log";
 
   PtyTerminal term;
@@ -175,7 +162,7 @@ TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
 
 TEST(Synorama, TakesAWordThatRunsPastColumn80OnAWideTerminal) {
   TempDir dir;
-  std::string synorama = Install(dir);
+  std::string synorama = InstallSynorama(dir);
   PtyTerminal term;
   ASSERT_TRUE(StartInPty(term, 30, 120, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
@@ -199,7 +186,7 @@ TEST(Synorama, TakesAWordThatRunsPastColumn80OnAWideTerminal) {
 // the terminal.
 TEST(Synorama, TheBashStartUpLineGivesEachTerminalOneSession) {
   TempDir dir, home;
-  std::string synorama = Install(dir);
+  std::string synorama = InstallSynorama(dir);
   WriteFileText(home / ".bashrc",
                 "PS1='sh$ '\n"
                 "[ -z \"$SYNORAMA\" ] && [ -t 0 ] && exec synorama\n");

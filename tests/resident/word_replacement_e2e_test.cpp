@@ -14,17 +14,6 @@ namespace {
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 constexpr std::string_view kFirstResult = "( 1 of  2)";
 
-std::string Install(const TempDir& dir) {
-  BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
-  ConfigRecord config;
-  config.titleColors = {14, 1};
-  config.windowColors = {15, 1};
-  config.keyHelpColors = {0, 7};
-  config.statusColors = {14, 1};
-  WriteConfig(dir, config);
-  return InstallProgram("synorama", dir.path);
-}
-
 bool WindowShown(PtyTerminal& term) { return ScreenText(term).find("Synorama v3.0") != std::string::npos; }
 
 // synorama hosting bash at a "sh$ " prompt; readline reads `inputrc`.
@@ -34,7 +23,7 @@ struct SynoramaOverBash : testing::Test {
 
   // Readline turns bracketed paste on or off as `inputrc` says.
   void Start(std::string_view inputrc) {
-    std::string synorama = Install(dir);
+    std::string synorama = InstallSynorama(dir);
     WriteFileText(home / ".bashrc", "PS1='sh$ '\n");
     WriteFileText(home / "inputrc", std::string(inputrc));
     ASSERT_TRUE(StartInPty(term, 25, 80, {synorama},
@@ -139,7 +128,7 @@ struct SynoramaOverLogger : testing::Test {
   PtyTerminal term;
 
   void SetUp() override {
-    std::string synorama = Install(dir);
+    std::string synorama = InstallSynorama(dir);
     ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
     Send(term, ProgramDirectory() + "screen_script " + log + "\r");

@@ -8,40 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "harness/key_encoder.h"
 #include "terminal_keys.h"
 
 namespace {
-
-std::string Bytes(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    char hex[8];
-    snprintf(hex, sizeof hex, c >= 0x21 && c < 0x7F ? "%c" : "\\x%02x", c);
-    out += hex;
-  }
-  return out;
-}
-
-struct Encoder {
-  std::unique_ptr<VTerm, void (*)(VTerm*)> vt{vterm_new(25, 80), vterm_free};
-  Encoder() {
-    vterm_set_utf8(vt.get(), 1);
-    vterm_state_reset(vterm_obtain_state(vt.get()), 1);  // the encoder follows the terminal's modes
-  }
-  std::string Take() {
-    char buffer[64];
-    size_t n = vterm_output_read(vt.get(), buffer, sizeof buffer);
-    return std::string(buffer, n);
-  }
-  std::string Key(VTermKey key, int mod) {
-    vterm_keyboard_key(vt.get(), key, static_cast<VTermModifier>(mod));
-    return Take();
-  }
-  std::string Character(uint32_t c, int mod) {
-    vterm_keyboard_unichar(vt.get(), c, static_cast<VTermModifier>(mod));
-    return Take();
-  }
-};
 
 constexpr int S = VTERM_MOD_SHIFT, A = VTERM_MOD_ALT, C = VTERM_MOD_CTRL;
 constexpr int kShift = kLeftShiftBit, kCtrl = kCtrlBit, kAlt = kAltBit;
@@ -147,7 +117,7 @@ const KeyCase kCases[] = {
 };
 
 TEST(KeyDecoder, AgreesWithTheTerminalEncoder) {
-  Encoder encoder;
+  KeyEncoder encoder;
   for (const KeyCase& c : kCases) {
     std::string bytes = c.key == VTERM_KEY_NONE ? encoder.Character(c.character, c.mod) : encoder.Key(c.key, c.mod);
     ASSERT_FALSE(bytes.empty()) << c.name;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "database/bytes.h"
+#include "support/run_program.h"
 #include "tools/synodb/synodb.h"
 
 void BuildFixture(const TempDir& dir, std::string_view text) {
@@ -39,4 +40,16 @@ void OpenFixture(const TempDir& dir, Database& database, LookupState& state, Pro
   state.program = program;
   state.sortCount = ReadSortCount(database);
   if (program == Program::Synorama) state.backTrackPosition = 4128;
+}
+
+std::string InstallSynorama(const TempDir& dir, std::int16_t hotKey) {
+  BuildFixture(dir, "happy: glad, joyful\nglad: happy\n");
+  ConfigRecord config;
+  config.hotKey = hotKey;
+  config.titleColors = {14, 1};
+  config.windowColors = {15, 1};
+  config.keyHelpColors = {0, 7};
+  config.statusColors = {14, 1};
+  WriteConfig(dir, config);
+  return InstallProgram("synorama", dir.path);
 }

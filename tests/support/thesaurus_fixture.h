@@ -15,6 +15,11 @@ void BuildFixture(const TempDir& dir, std::string_view text);
 // Writes SYNORAMA.CFG in `dir` from a configuration record.
 void WriteConfig(const TempDir& dir, const ConfigRecord& config);
 
+// synorama installed into `dir` beside a small thesaurus (happy: glad,
+// joyful; glad: happy) and a configuration in colours with `hotKey` (0:
+// the default); the installed program's path.
+std::string InstallSynorama(const TempDir& dir, std::int16_t hotKey = 0);
+
 // Puts the DeletedMark on the word at a SortPosition, as the editor would.
 void MarkDeleted(const TempDir& dir, SortPosition position);
 
