@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "screen/code_page.h"
+#include "support/thesaurus_fixture.h"
 
 namespace {
 
@@ -210,4 +211,15 @@ std::string FirstDifference(const TermSnapshot& a, const TermSnapshot& b) {
   if (a.cursorVisible != b.cursorVisible) return "cursor visibility";
   if (a.cursorShape != b.cursorShape) return "cursor shape";
   return "";
+}
+
+bool StartSynoramaOverScript(PtyTerminal& term, const TempDir& dir, const std::string& log) {
+  std::string synorama = InstallSynorama(dir);
+  if (!StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}) || !WaitForText(term, "sh$"))
+    return false;
+  Send(term, ProgramDirectory() + "screen_script " + log + "\r");
+  return WaitFor(term, [&] {
+    TermSnapshot s = Snapshot(term);
+    return ScreenText(term).find("READY") != std::string::npos && s.cursorRow == 22 && s.cursorColumn == 10;
+  });
 }

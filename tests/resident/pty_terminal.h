@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "support/temp_dir.h"
 
 struct TermCell {
   std::u32string text;  // the cell's characters; empty for a blank
@@ -62,3 +63,8 @@ std::string ScreenText(PtyTerminal& term);        // every row, each ended by '\
 TermSnapshot Snapshot(PtyTerminal& term);
 // The first cell where two snapshots differ, described, or empty.
 std::string FirstDifference(const TermSnapshot& a, const TermSnapshot& b);
+
+// synorama installed in `dir` (see InstallSynorama), hosting /bin/sh, which
+// runs screen_script logging its input to `log`: true once the script is
+// ready, its cursor just behind "happy" (columns 5-9 of row 22).
+bool StartSynoramaOverScript(PtyTerminal& term, const TempDir& dir, const std::string& log);

@@ -28,14 +28,7 @@ struct SynoramaOverScript : testing::Test {
   TermSnapshot before;
 
   void SetUp() override {
-    std::string synorama = InstallSynorama(dir);
-    ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
-    ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
-    Send(term, ProgramDirectory() + "screen_script " + log + "\r");
-    ASSERT_TRUE(WaitFor(term, [&] {
-      TermSnapshot s = Snapshot(term);
-      return ScreenText(term).find("READY") != std::string::npos && s.cursorRow == 22 && s.cursorColumn == 10;
-    })) << ScreenText(term);
+    ASSERT_TRUE(StartSynoramaOverScript(term, dir, log)) << ScreenText(term);
     before = Snapshot(term);
   }
   // Pops up and goes to the state `keys` lead to, shown by `shown`.

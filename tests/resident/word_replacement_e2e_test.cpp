@@ -22,6 +22,7 @@ struct SynoramaOverBash : testing::Test {
   PtyTerminal term;
 
   // Readline turns bracketed paste on or off as `inputrc` says.
+  void ReplaceInEveryCase();  // the table below, one case after the other
   void Start(std::string_view inputrc) {
     std::string synorama = InstallSynorama(dir);
     WriteFileText(home / ".bashrc", "PS1='sh$ '\n");
@@ -74,8 +75,8 @@ const BashCase kBashCases[] = {
     {"the marked synonym", "echo so happy now", 6, "\x1b[Br", "echo so joyful now", "so joyful now"},
 };
 
-TEST_F(SynoramaOverBash, ReplacesTheWordWithBracketedPaste) {
-  ASSERT_NO_FATAL_FAILURE(Start("set enable-bracketed-paste on\n"));
+// With readline's bracketed paste on (the synonym goes as one paste) and off.
+void SynoramaOverBash::ReplaceInEveryCase() {
   for (const BashCase& c : kBashCases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(TypeLine(c.line, c.left));
@@ -86,16 +87,14 @@ TEST_F(SynoramaOverBash, ReplacesTheWordWithBracketedPaste) {
   }
 }
 
+TEST_F(SynoramaOverBash, ReplacesTheWordWithBracketedPaste) {
+  ASSERT_NO_FATAL_FAILURE(Start("set enable-bracketed-paste on\n"));
+  ReplaceInEveryCase();
+}
+
 TEST_F(SynoramaOverBash, ReplacesTheWordWithoutBracketedPaste) {
   ASSERT_NO_FATAL_FAILURE(Start("set enable-bracketed-paste off\n"));
-  for (const BashCase& c : kBashCases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(TypeLine(c.line, c.left));
-    Send(term, kHotKey);
-    ASSERT_TRUE(WaitForText(term, kFirstResult)) << ScreenText(term);
-    Send(term, c.keys);
-    ASSERT_NO_FATAL_FAILURE(ExpectLine(c.shown, c.printed));
-  }
+  ReplaceInEveryCase();
 }
 
 // Keys typed right behind R, in one burst, come after the replacement.
@@ -128,14 +127,7 @@ struct SynoramaOverLogger : testing::Test {
   PtyTerminal term;
 
   void SetUp() override {
-    std::string synorama = InstallSynorama(dir);
-    ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
-    ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
-    Send(term, ProgramDirectory() + "screen_script " + log + "\r");
-    ASSERT_TRUE(WaitFor(term, [&] {
-      TermSnapshot s = Snapshot(term);
-      return ScreenText(term).find("READY") != std::string::npos && s.cursorRow == 22 && s.cursorColumn == 10;
-    })) << ScreenText(term);
+    ASSERT_TRUE(StartSynoramaOverScript(term, dir, log)) << ScreenText(term);
   }
   // Keys for the program itself; they are in its log once it returns.
   void Tell(const std::string& keys) {
