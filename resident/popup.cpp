@@ -203,7 +203,8 @@ void OnPopupUnit(void* context, std::string_view unit, std::string_view fresh, b
   if (complete && fresh == unit && TranslateKeyEvent(relay, unit, 0, hotKey, legacy)) {
     // The pop-up reads keys as a legacy terminal sends them; a release or a
     // modifier alone is no key.
-    if (hotKey || !legacy.empty()) relay.view.keys.push_back({hotKey ? std::string(unit) : legacy, hotKey});
+    if (hotKey || !legacy.empty())
+      relay.view.keys.push_back({hotKey ? std::string(unit) : legacy, hotKey, std::string(unit)});
     return;
   }
   relay.view.keys.push_back({std::string(unit), hotKey});

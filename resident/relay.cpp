@@ -455,8 +455,12 @@ bool TranslateKeyEvent(Relay& relay, std::string_view unit, int flags, bool& hot
 void PassOnUnreadInput(Relay& relay) {
   bool hotKey = false;
   for (const PopupKey& key : relay.view.keys) {
+    bool again = false;
     if (key.hotKey) hotKey = true;
-    else relay.toProgram.append(key.unit);
+    // A key event is written again in the program's own modes, not the pop-up's.
+    else if (key.event.empty() ||
+             !TranslateKeyEvent(relay, key.event, ProgramKittyFlags(relay.keyEvents), again, relay.toProgram))
+      relay.toProgram.append(key.unit);
   }
   relay.view.keys.clear();
   PassOnOpenUnit(relay);

@@ -39,6 +39,7 @@ inline constexpr int kMinimumRows = 21;
 struct PopupKey {
   std::string unit;
   bool hotKey = false;
+  std::string event = {};  // the terminal's key event the unit was written from, if any
 };
 
 struct PopupView {

@@ -115,6 +115,22 @@ TEST_F(KittyTerminal, EachProgramGetsTheKeysOfItsModes) {
   EXPECT_EQ(term.program.output.find("\x1b[<u"), std::string::npos);
 }
 
+// Keys typed behind the Enter that closes the window reach the program as
+// it asked for them: Esc in the protocol's own form to one that asked for it.
+TEST_F(KittyTerminal, KeysBehindThePopDownComeAsTheProgramAskedForThem) {
+  Start();
+  std::string file = dir / "got";
+  Run("stty raw -echo; printf '\\033[>1u'; echo go; head -c 6 > " + file +
+          "; stty sane; printf '\\033[<u'; echo ok$((0+1))",
+      "\ngo");
+  Send(term, kCtrlDown + kLeftShiftDown);
+  ASSERT_TRUE(WaitForText(term, "Enter Word")) << ScreenText(term);
+  // Esc empties the word field and Enter on it leaves; Esc and x, in the same burst, are the program's.
+  Send(term, std::string(kLetGo) + kEsc + Typed("\r") + kEsc + Typed("x"));
+  ASSERT_TRUE(WaitForText(term, "ok1")) << ScreenText(term);
+  EXPECT_EQ(ReadFileText(file), "\x1b[27ux");
+}
+
 // vim puts the cursor keys in application mode and may ask for the
 // protocol itself: it edits with the keys as a legacy terminal sends them.
 TEST_F(KittyTerminal, VimGetsItsKeys) {
