@@ -153,7 +153,7 @@ TEST_F(KittyTerminal, RemovingTheResidentCopyGivesTheFlagsBack) {
   ASSERT_TRUE(WaitFor(term, [&] { return term.keyFlags[0] == 0; })) << term.keyFlags[0];
   // The terminal sends legacy bytes again, and they go on as they are.
   Send(term, "echo back\r");
-  ASSERT_TRUE(WaitForText(term, "\nback")) << ScreenText(term);
+  ASSERT_TRUE(WaitForText(term, "\nback\nsh$")) << ScreenText(term);  // the prompt too: it is counted below
   // A later start arms it again, asking the terminal through the session.
   auto prompts = [&] {
     std::string text = ScreenText(term);
