@@ -10,12 +10,13 @@
 #include "lexicord/editor.h"
 #include "lexicord/messages.h"
 #include "screen/terminal.h"
+#include "screen/write_all.h"
 
 namespace {
 
 void Say(std::string_view line) {
   // One line on standard error; nothing else can be done when it fails.
-  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  WriteAll(STDERR_FILENO, line);
 }
 
 bool TerminalInputEnded(void* context) { return static_cast<Terminal*>(context)->ended; }

@@ -9,6 +9,7 @@
 #include "lexicord/full_screen.h"
 #include "lexicord/private_copy.h"
 #include "lexicord/startup.h"
+#include "screen/write_all.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ constexpr std::string_view kUsage =
     "../share/synorama/ beside the program. A database you cannot write is\n"
     "copied to your private directory before it is edited. See lexicord(1).\n";
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "screen/write_all.h"
+
 namespace {
 
 // A reply "ESC [ ? digits final"; -1 when `unit` is none.
@@ -127,11 +129,7 @@ bool ProbeKittyTerminal(int in, int out, int waitMs, KittyProbe& probe) {
   raw.c_oflag = saved.c_oflag;  // output as it was: only the reading changes
   if (tcsetattr(in, TCSANOW, &raw) != 0) return false;
   std::string_view probeBytes = kKittyProbe;
-  while (!probeBytes.empty()) {
-    ssize_t count = write(out, probeBytes.data(), probeBytes.size());
-    if (count <= 0 && errno != EINTR) break;
-    if (count > 0) probeBytes.remove_prefix(static_cast<std::size_t>(count));
-  }
+  if (WriteAll(out, probeBytes)) probeBytes = {};
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   while (probeBytes.empty() && !probe.done) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());

@@ -14,6 +14,7 @@
 #include "resident/resident_socket.h"
 #include "resident/shell_exec.h"
 #include "screen/exit_guard.h"
+#include "screen/write_all.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ int signalWriteEnd = -1;
 void NoteSignal(int signal) {
   int saved = errno;
   unsigned char byte = static_cast<unsigned char>(signal);
-  if (write(signalWriteEnd, &byte, 1) < 0) {
-  }
+  WriteAll(signalWriteEnd, std::string_view(reinterpret_cast<const char*>(&byte), 1), 0);  // a full pipe holds enough
   // The loop acts on it; should the loop be stuck, the watchdog does.
   if (signal != SIGCHLD && signal != SIGWINCH && signal != SIGTSTP && signal != SIGCONT) NoteStopSignal(signal);
   errno = saved;
@@ -125,8 +125,7 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
   ioctl(slave, TIOCSWINSZ, &size);
   OpenResidentListener(relay, slave);
   // The banner goes the shell's way, so the shadow screen sees it too.
-  if (!banner.empty() && write(slave, banner.data(), banner.size()) < 0) {
-  }
+  WriteAll(slave, banner);
 
   ShellChoices shells = UserShells();
   // Lets a start-up file tell that it runs inside a session already, so

@@ -4,19 +4,13 @@
 
 #include "resident/relay.h"
 #include "resident/resident_socket.h"
+#include "screen/write_all.h"
 
 namespace {
 
 // GoResident handed the hot key to a disarmed relay of this terminal.
 bool rearmedElsewhere = false;
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t count = write(fd, bytes.data(), bytes.size());
-    if (count <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "screen/write_all.h"
+
 namespace {
 
 void Add(ShellChoices& shells, const char* path) {
@@ -22,15 +24,7 @@ void SayCannotRun(const char* path, int error, const char* next) {
   std::string line = std::string("Cannot run ") + path + ": " + std::strerror(error);
   if (next) line += std::string("; trying ") + next;
   line += "\n";
-  const char* bytes = line.data();
-  std::size_t length = line.size();
-  while (length > 0) {
-    ssize_t count = write(STDERR_FILENO, bytes, length);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    bytes += count;
-    length -= static_cast<std::size_t>(count);
-  }
+  WriteAll(STDERR_FILENO, line);
 }
 
 }  // namespace

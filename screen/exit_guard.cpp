@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "screen/write_all.h"
+
 namespace {
 
 constexpr int kEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
@@ -47,22 +49,7 @@ alignas(16) char alternateStack[kAlternateStackSize];
 bool Owns() { return armed && getpid() == owner; }
 
 // Gives up on a terminal that takes nothing for a while.
-void WriteBounded(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n > 0) {
-      bytes += n;
-      length -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{fd, POLLOUT, 0};
-      if (poll(&out, 1, 200) <= 0) return;
-    } else {
-      return;
-    }
-  }
-}
+void WriteBounded(int fd, const char* bytes, std::size_t length) { WriteAll(fd, std::string_view(bytes, length), 200); }
 
 void HangUpChild() {
   pid_t target = child;

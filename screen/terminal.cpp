@@ -20,6 +20,7 @@
 
 #include "screen/exit_guard.h"
 #include "screen/key_decoder.h"
+#include "screen/write_all.h"
 
 namespace {
 
@@ -40,27 +41,18 @@ bool atExitInstalled = false;
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 struct sigaction previous[NSIG];
 
-void WriteAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 // Async-signal-safe: gives the terminal back its modes and looks.
 void GiveBack() {
   if (activeFd < 0) return;
-  WriteAll(activeFd, resetBytes, resetLength);
+  WriteAll(activeFd, std::string_view(resetBytes, resetLength));
   tcsetattr(activeFd, TCSADRAIN, &savedModes);
 }
 
 void TakeAgain() {
   if (activeFd < 0) return;
   tcsetattr(activeFd, TCSADRAIN, &rawModes);
-  WriteAll(activeFd, enterBytes, enterLength);
+  WriteAll(activeFd, std::string_view(enterBytes, enterLength));
 }
 
 // Dies of the same signal, as the shell expects, the terminal given back
@@ -133,23 +125,7 @@ long long NowMs() {
 // ---- The Console ----
 
 void Send(Terminal& t, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t length = bytes.size();
-  while (length > 0) {
-    ssize_t n = write(t.fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd out{t.fd, POLLOUT, 0};
-      poll(&out, 1, -1);
-      continue;
-    }
-    if (n <= 0) {
-      t.ended = true;  // a terminal that cannot be written is gone
-      return;
-    }
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
+  if (!WriteAll(t.fd, bytes)) t.ended = true;  // a terminal that cannot be written is gone
 }
 
 void Repaint(Terminal& t) {
@@ -310,7 +286,7 @@ bool OpenTerminalOn(Terminal& t, int fd, const TerminalOptions& options) {
     CloseTerminal(t);
     return false;
   }
-  WriteAll(fd, enterBytes, enterLength);
+  WriteAll(fd, std::string_view(enterBytes, enterLength));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "resident/hot_key.h"
 #include "resident/resident.h"
 #include "screen/code_page.h"
+#include "screen/write_all.h"
 #include "synorama/popup.h"
 #include "synorama/rearm_options.h"
 #include "synorama/startup.h"
@@ -33,14 +34,6 @@ constexpr std::string_view kUsage =
     "$XDG_DATA_HOME/synorama/ (~/.local/share/synorama/), then in\n"
     "../share/synorama/ beside the program. See synorama(1).\n";
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 void RunPopup(void* context, TextScreen& screen, Console& console, std::string_view cursorLine) {
   PopupEntry(*static_cast<Synorama*>(context), screen, console, cursorLine);

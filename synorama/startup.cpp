@@ -11,6 +11,7 @@
 #include <new>
 
 #include "screen/code_page.h"
+#include "screen/write_all.h"
 #include "synorama/messages.h"
 
 namespace {
@@ -19,14 +20,8 @@ constexpr std::string_view kDataOption = "/DATA-";
 constexpr int kBannerCentre = 38;
 constexpr int kLongestRule = 66;
 
-void WriteStandardOutput(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nothing to tell the user with; the start-up goes on
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Nothing to tell the user with when it fails; the start-up goes on.
+void WriteStandardOutput(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
 
 // One line of code page 437 text on standard output, as UTF-8 with a line feed.
 void PrintLine(const ResidentServices& services, std::string_view line) {
