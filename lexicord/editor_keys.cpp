@@ -7,6 +7,7 @@
 #include "lexicord/changes.h"
 #include "lexicord/editor.h"
 #include "screen/keyboard.h"
+#include "screen/scan_codes.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ void RunMovingMode(Editor& editor) {
         selected += 1;
         RedrawList(editor);
       }
-    } else if (key.scanCode == 28) {
+    } else if (key.scanCode == kScanEnter) {
       StoreOrder(editor);
       ShowMovingNotice(editor, false);
       return;

@@ -1,6 +1,7 @@
 #include "resident/hot_key.h"
 
 #include "resident/input_scanner.h"
+#include "screen/scan_codes.h"
 
 namespace {
 
@@ -195,16 +196,16 @@ HotKeyForms HotKeyBytes(std::uint16_t hotKey) {
   for (const SequenceKey& key : kSequenceKeys)
     if (key.scanCode == scanCode) AddSequenceForms(forms, key, 1 + shift + (mask & kAlt ? 2 : 0) + (mask & kCtrl ? 4 : 0));
   switch (scanCode) {
-    case 14:  // Backspace
+    case kScanBackspace:
       if (mask == 0) Add(forms, "\x7f");
       if (mask == kAlt) Add(forms, "\x1b\x7f");
       if (mask == kCtrl) Add(forms, "\x08");
       break;
-    case 15:  // Tab
+    case kScanTab:
       if (mask == 0) Add(forms, "\t");
       if (shift && (mask & ~(kRightShift | kLeftShift)) == 0) Add(forms, "\x1b[Z");
       break;
-    case 28:  // Enter
+    case kScanEnter:
       if (mask == 0) Add(forms, "\r");
       if (mask == kAlt) Add(forms, "\x1b\r");
       break;

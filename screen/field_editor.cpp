@@ -7,6 +7,7 @@
 
 #include "screen/key_decoder.h"
 #include "screen/keyboard.h"
+#include "screen/scan_codes.h"
 
 namespace {
 
@@ -101,8 +102,8 @@ enum class Outcome { kGoOn, kFinish };
 // Keys without a character.
 Outcome EditingKey(Console& console, TextScreen& screen, Field& f, std::uint8_t scan, bool navigationEnds) {
   switch (scan) {
-    case 82: f.insert = !f.insert; return Outcome::kGoOn;
-    case 83:
+    case kScanIns: f.insert = !f.insert; return Outcome::kGoOn;
+    case kScanDel:
       if (f.position <= f.width) DeleteAt(screen, f);
       else FieldTone(console);
       return Outcome::kGoOn;
@@ -110,9 +111,9 @@ Outcome EditingKey(Console& console, TextScreen& screen, Field& f, std::uint8_t 
   }
   if (navigationEnds) return Outcome::kFinish;
   switch (scan) {
-    case 71: f.position = 1; break;
-    case 75: f.position = std::max(1, f.position - 1); break;
-    case 77:
+    case kScanHome: f.position = 1; break;
+    case kScanLeft: f.position = std::max(1, f.position - 1); break;
+    case kScanRight:
       if (f.position < f.width) {
         if (f.cells[f.position + 1] == f.fill) {
           f.cells[f.position + 1] = kBlank;
@@ -124,16 +125,16 @@ Outcome EditingKey(Console& console, TextScreen& screen, Field& f, std::uint8_t 
         if (f.position > f.width) FieldTone(console);
       }
       break;
-    case 79:
+    case kScanEnd:
       if (int last = LastTextCell(f); last != 0) {
         f.cells[last + 1] = kBlank;
         f.position = last + 1;
         Redraw(screen, f);
       }
       break;
-    case 115: WordMove(screen, f, -1); break;
-    case 116: WordMove(screen, f, +1); break;
-    case 117:
+    case kScanCtrlLeft: WordMove(screen, f, -1); break;
+    case kScanCtrlRight: WordMove(screen, f, +1); break;
+    case kScanCtrlEnd:
       for (int i = f.position; i <= f.width; ++i) f.cells[i] = f.fill;
       Redraw(screen, f);
       break;
@@ -213,7 +214,7 @@ void EditField(Console& console, TextScreen& screen, const FieldRequest& request
     sum = ShiftSum(key.shiftState);
     if (key.shiftState & kCtrlBit) {
       if (request.ctrlEndsEdit) break;
-      if (key.scanCode == 46 || key.scanCode == 0) {
+      if (key.scanCode == kScanC || key.scanCode == 0) {
         FieldTone(console);
         continue;
       }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "screen/console.h"
+#include "screen/scan_codes.h"
 
 // Shift-state bits of a KeyEvent, as in the BIOS shift-flags byte.
 inline constexpr std::uint8_t kRightShiftBit = 0x01;
@@ -56,23 +57,23 @@ inline KeyCode KeyCodeOf(const KeyEvent& key) {
 }
 
 // Keys the programs act on, as scripts write them.
-inline constexpr KeyEvent kEnterKey{13, 28, 0};
-inline constexpr KeyEvent kEscKey{27, 1, 0};
-inline constexpr KeyEvent kBackspaceKey{8, 14, 0};
-inline constexpr KeyEvent kTabKey{9, 15, 0};
-inline constexpr KeyEvent kHomeKey{0, 71, 0};
-inline constexpr KeyEvent kUpKey{0, 72, 0};
-inline constexpr KeyEvent kPgUpKey{0, 73, 0};
-inline constexpr KeyEvent kLeftKey{0, 75, 0};
-inline constexpr KeyEvent kRightKey{0, 77, 0};
-inline constexpr KeyEvent kEndKey{0, 79, 0};
-inline constexpr KeyEvent kDownKey{0, 80, 0};
-inline constexpr KeyEvent kPgDnKey{0, 81, 0};
-inline constexpr KeyEvent kInsKey{0, 82, 0};
-inline constexpr KeyEvent kDelKey{0, 83, 0};
-inline constexpr KeyEvent kCtrlLeftKey{0, 115, kCtrlBit};
-inline constexpr KeyEvent kCtrlRightKey{0, 116, kCtrlBit};
-inline constexpr KeyEvent kCtrlEndKey{0, 117, kCtrlBit};
+inline constexpr KeyEvent kEnterKey{13, kScanEnter, 0};
+inline constexpr KeyEvent kEscKey{27, kScanEsc, 0};
+inline constexpr KeyEvent kBackspaceKey{8, kScanBackspace, 0};
+inline constexpr KeyEvent kTabKey{9, kScanTab, 0};
+inline constexpr KeyEvent kHomeKey{0, kScanHome, 0};
+inline constexpr KeyEvent kUpKey{0, kScanUp, 0};
+inline constexpr KeyEvent kPgUpKey{0, kScanPgUp, 0};
+inline constexpr KeyEvent kLeftKey{0, kScanLeft, 0};
+inline constexpr KeyEvent kRightKey{0, kScanRight, 0};
+inline constexpr KeyEvent kEndKey{0, kScanEnd, 0};
+inline constexpr KeyEvent kDownKey{0, kScanDown, 0};
+inline constexpr KeyEvent kPgDnKey{0, kScanPgDn, 0};
+inline constexpr KeyEvent kInsKey{0, kScanIns, 0};
+inline constexpr KeyEvent kDelKey{0, kScanDel, 0};
+inline constexpr KeyEvent kCtrlLeftKey{0, kScanCtrlLeft, kCtrlBit};
+inline constexpr KeyEvent kCtrlRightKey{0, kScanCtrlRight, kCtrlBit};
+inline constexpr KeyEvent kCtrlEndKey{0, kScanCtrlEnd, kCtrlBit};
 inline constexpr KeyEvent kCtrlCKey{3, 46, kCtrlBit};
 inline constexpr KeyEvent FunctionKey(int n) {  // F1..F12
   return KeyEvent{0, static_cast<std::uint8_t>(n <= 10 ? 58 + n : 122 + n), 0};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screen/keyboard.h"
+#include "screen/scan_codes.h"
 #include "synorama/messages.h"
 #include "synorama/popup_flow.h"
 
@@ -11,11 +12,6 @@ namespace {
 
 constexpr int kFieldRow = 14, kFieldColumn = 38, kFieldLength = 15;
 constexpr int kLabelRow = 12, kLabelColumn = 20;
-
-enum : KeyCode {
-  kBackspace = 8, kEnter = 13, kEsc = 27,
-  kHome = -71, kLeft = -75, kRight = -77, kEnd = -79, kIns = -82, kDel = -83,
-};
 
 }  // namespace
 
@@ -38,37 +34,37 @@ PopupStep WordEntryPrompt(Popup& popup) {
     KeyCode key = NextKeyCode(popup);
     const int length = static_cast<int>(text.size());
     switch (key) {
-      case kLeft:
+      case kCodeLeft:
         if (position > 1) --position;
         break;
-      case kRight:
+      case kCodeRight:
         if (position <= length) ++position;
         break;
-      case kHome:
+      case kCodeHome:
         position = 1;
         break;
-      case kEnd:
+      case kCodeEnd:
         position = length + 1 > kFieldLength ? kFieldLength : length + 1;
         break;
-      case kIns:
+      case kCodeIns:
         popup.program.insertMode = !popup.program.insertMode;
         break;
-      case kDel:
+      case kCodeDel:
         if (position <= length) text.erase(static_cast<std::size_t>(position - 1), 1);
         break;
-      case kBackspace:
+      case kCodeBackspace:
         if (position > 1) {
           text.erase(static_cast<std::size_t>(position - 2), 1);
           --position;
         }
         break;
-      case kEsc:
+      case kCodeEsc:
         PrintAt(screen, std::string(kFieldLength, ' '), kFieldRow, kFieldColumn);
         text.clear();
         position = 1;
         SetCursor(screen, {.row = kFieldRow, .column = kFieldColumn});
         break;
-      case kEnter: {
+      case kCodeEnter: {
         std::string_view typed = TrimText(text);
         CursorOff(screen);
         SetCursor(screen, {.row = popup.savedRow, .column = popup.savedColumn});

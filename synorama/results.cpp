@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "screen/scan_codes.h"
 #include "synorama/messages.h"
 #include "synorama/popup_flow.h"
 
@@ -19,11 +20,6 @@ constexpr int kNotFoundColumn = 16;
 // The NotFoundBox shows the search word within the SaveArea: columns 14 to 69.
 constexpr std::size_t kShownSearchWord = 56;
 constexpr char kMarker = '\xAF';  // »
-
-enum : KeyCode {
-  kEnter = 13, kEsc = 27,
-  kHome = -71, kUp = -72, kPgUp = -73, kEnd = -79, kDown = -80, kPgDn = -81,
-};
 
 enum class Results { kShow, kStay };
 
@@ -77,7 +73,7 @@ bool NotFoundBox(Popup& popup, PopupStep& next) {
     case 'f':
       next = PopupStep::kPrompt;
       return false;
-    case kEsc:
+    case kCodeEsc:
     case 'q':
     case 'Q':
       next = PopupStep::kEnd;
@@ -128,34 +124,34 @@ PopupStep LookupFlow(Popup& popup) {
     const int count = lookup.synonymCount;
     Results after = Results::kStay;
     switch (key) {
-      case kUp:
+      case kCodeUp:
       case '8':
       case 'U':
         if (--program.selectedSynonym < 1) program.selectedSynonym = count <= program.listHeight ? count : 1;
         DrawList(popup);
         break;
-      case kDown:
+      case kCodeDown:
       case '2':
       case 'N':
         if (++program.selectedSynonym > count) program.selectedSynonym = count <= program.listHeight ? 1 : count;
         DrawList(popup);
         break;
-      case kHome:
+      case kCodeHome:
       case '7':
         program.selectedSynonym = 1;
         DrawList(popup);
         break;
-      case kEnd:
+      case kCodeEnd:
       case '1':
         program.selectedSynonym = count;
         DrawList(popup);
         break;
-      case kPgUp:
+      case kCodePgUp:
       case '9':
         PreviousWord(database, lookup);
         after = Results::kShow;
         break;
-      case kPgDn:
+      case kCodePgDn:
       case '3':
         NextWord(database, lookup);
         after = Results::kShow;
@@ -164,7 +160,7 @@ PopupStep LookupFlow(Popup& popup) {
         // A BackTrackPosition outside the file (4128 in a small one) goes nowhere.
         if (BackTrack(database, lookup)) after = Results::kShow;
         break;
-      case kEnter: {
+      case kCodeEnter: {
         if (count == 0) break;  // no synonym to look up
         int selected = std::clamp(program.selectedSynonym, 1, count);
         lookup.backTrackPosition = lookup.currentPosition;
@@ -188,7 +184,7 @@ PopupStep LookupFlow(Popup& popup) {
       case 'F':
       case 'A':
         return PopupStep::kPrompt;
-      case kEsc:
+      case kCodeEsc:
       case 'Q':
         return PopupStep::kEnd;
       default:
