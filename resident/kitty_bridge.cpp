@@ -121,6 +121,11 @@ void EndKittyProbe(KittyProbe& probe) {
   if (!probe.done) probe.replied = false;  // no device attributes: a reply alone proves nothing
 }
 
+bool IsKittyProbeAnswer(std::string_view unit) {
+  if (unit.size() < 4 || !unit.starts_with("\x1b[?") || (unit.back() != 'u' && unit.back() != 'c')) return false;
+  return unit.substr(3, unit.size() - 4).find_first_not_of("0123456789;") == std::string_view::npos;
+}
+
 bool ProbeKittyTerminal(int in, int out, int waitMs, KittyProbe& probe) {
   termios saved{};
   if (tcgetattr(in, &saved) != 0) return false;

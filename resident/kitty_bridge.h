@@ -34,6 +34,11 @@ struct KittyProbe {
   bool done = false;      // the device attributes came: nothing more to wait for
 };
 
+// An answer to the probe: the flags (CSI ? flags u) or the device
+// attributes (CSI ? ... c). One that comes after the wait is taken all the
+// same, never typed into the program.
+bool IsKittyProbeAnswer(std::string_view unit);
+
 // Takes bytes the terminal sent while the probe was out.
 void FeedKittyProbe(KittyProbe& probe, std::string_view bytes);
 // The wait is over: an open unit is typeahead too.

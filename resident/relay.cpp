@@ -238,6 +238,8 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
     return;
   }
   if (complete && fresh.size() == unit.size() && TakeRelayReport(relay, unit)) return;
+  if (complete && fresh.size() == unit.size() && IsKittyProbeAnswer(unit) && Clock::now() < relay.lateProbeAnswers)
+    return;  // the start-up's question, answered late
   if (complete && fresh.size() == unit.size() && relay.awaitingCursorStyle) {
     int style = ParseCursorStyleReply(unit);
     if (style >= 0) {
@@ -260,7 +262,7 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
 void PassOnOpenUnit(Relay& relay) {
   if (!HasOpenUnit(relay.scanner)) return;
   bool mayBeHotKey = relay.armed && !relay.scanner.inPaste && IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit);
-  bool mayBeReport = (RelayAwaitsReport(relay.reports) && MayBeCursorReport(relay.scanner.unit)) ||
+  bool mayBeReport = (RelayMayGetReport(relay.reports) && MayBeCursorReport(relay.scanner.unit)) ||
                      (relay.awaitingCursorStyle && MayBeCursorStyleReply(relay.scanner.unit));
   bool mayBeKeyEvent = relay.keyEvents.active && !relay.scanner.inPaste;  // never half a key to the program
   if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport || mayBeKeyEvent)) {
@@ -314,8 +316,8 @@ int PollTimeout(const Relay& relay) {
   }
   int shadow = ShadowTimeout(relay.shadow);
   if (shadow >= 0 && (timeout < 0 || shadow < timeout)) timeout = shadow;
-  if (!relay.reports.owed.empty()) {
-    int lapse = MillisecondsUntil(relay.reports.owed.front().lapses);
+  for (const CursorReportAsked& asked : relay.reports.owed) {
+    int lapse = MillisecondsUntil(asked.lapsed ? asked.lapses + kLateAnswerWait : asked.lapses);
     if (timeout < 0 || lapse < timeout) timeout = lapse;
   }
   return timeout;
@@ -510,7 +512,7 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   if (MayAskCursorStyle(getenv("TERM"))) {
     clear += kCursorStyleQuery;
     relay.awaitingCursorStyle = true;
-    relay.cursorStyleLapses = Clock::now() + kCursorReportWait;
+    relay.cursorStyleLapses = Clock::now() + kCursorReportWait + kLateAnswerWait;  // a slow link answers late
   }
   WriteTerminal(relay, clear);
   ResetTracker(relay.tracker, relay.rows);

@@ -85,6 +85,7 @@ struct Relay {
   std::string toProgram;  // keys and replies on their way to the program
   Clock::time_point holdUntil{};  // a possible start of the hot key goes on after this
   CursorReports reports;  // cursor reports the terminal owes, the relay's and the program's
+  Clock::time_point lateProbeAnswers{};  // the key-event probe's answers may still come until then
   int terminalCursorStyle = 0;      // as the terminal reported it at start; 0 unknown
   bool awaitingCursorStyle = false;
   Clock::time_point cursorStyleLapses{};

@@ -22,6 +22,7 @@ ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyTex
   if (!bridge.available) {
     KittyProbe probe;
     bridge.available = ProbeKittyTerminal(0, 1, kKittyProbeWaitMs, probe);
+    if (!probe.done) TheRelay().lateProbeAnswers = Clock::now() + kLateAnswerWait;  // a slow link
     bridge.terminalFlags = probe.flags;
     TheRelay().toProgram += probe.typeahead;
   }

@@ -73,15 +73,23 @@ bool TakeCursorReport(CursorReports& reports, CursorReportAsked& asked) {
 
 bool RelayAwaitsReport(const CursorReports& reports) {
   for (const CursorReportAsked& asked : reports.owed)
+    if (asked.byRelay && !asked.lapsed) return true;
+  return false;
+}
+
+bool RelayMayGetReport(const CursorReports& reports) {
+  for (const CursorReportAsked& asked : reports.owed)
     if (asked.byRelay) return true;
   return false;
 }
 
 bool LapseReports(CursorReports& reports, std::chrono::steady_clock::time_point now) {
   bool relayLapsed = false;
-  while (!reports.owed.empty() && reports.owed.front().lapses <= now) {
-    relayLapsed |= reports.owed.front().byRelay;
-    reports.owed.pop_front();
+  for (CursorReportAsked& asked : reports.owed) {
+    if (asked.lapsed || asked.lapses > now) continue;
+    asked.lapsed = true;
+    relayLapsed |= asked.byRelay;
   }
+  while (!reports.owed.empty() && reports.owed.front().lapses + kLateAnswerWait <= now) reports.owed.pop_front();
   return relayLapsed;
 }

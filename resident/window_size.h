@@ -29,6 +29,7 @@ struct CursorReportAsked {
   bool byRelay = false;
   int row = 0, column = 0;  // where the copy had the cursor when the relay asked
   std::chrono::steady_clock::time_point lapses{};
+  bool lapsed = false;  // waited for long enough; a late answer is still taken
 };
 
 struct CursorReports {
@@ -38,6 +39,9 @@ struct CursorReports {
 
 // How long an unanswered request is waited for.
 inline constexpr auto kCursorReportWait = std::chrono::milliseconds(1000);
+// How long after that its answer is still taken as an answer (a slow link):
+// later it would reach the program as if typed.
+inline constexpr auto kLateAnswerWait = std::chrono::seconds(10);
 // Requests older than this many are forgotten.
 inline constexpr std::size_t kMaxOwedReports = 64;
 
@@ -49,5 +53,8 @@ void NoteRelayAsked(CursorReports& reports, int row, int column);
 bool TakeCursorReport(CursorReports& reports, CursorReportAsked& asked);
 // The relay is still owed an answer that has not lapsed.
 bool RelayAwaitsReport(const CursorReports& reports);
-// Drops lapsed requests; true when one of the relay's lapsed unanswered.
+// The relay may still be sent an answer, lapsed or not.
+bool RelayMayGetReport(const CursorReports& reports);
+// Marks requests lapsed and drops those past the late wait; true when one
+// of the relay's lapsed unanswered just now.
 bool LapseReports(CursorReports& reports, std::chrono::steady_clock::time_point now);

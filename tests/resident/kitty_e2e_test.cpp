@@ -226,3 +226,25 @@ TEST(KittyTerminalSignals, EveryCatchableSignalGivesTheFlagsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over a slow link the terminal answers the start-up's questions (key
+// events, device attributes, cursor style) after the relay stopped waiting:
+// the answers are taken all the same and never typed into the shell.
+TEST(SlowLink, AnswersThatComeLateAreNeverTyped) {
+  TempDir dir;
+  std::string synorama = InstallSynorama(dir);
+  PtyTerminal term;
+  term.keyEvents = true;
+  term.holdReplies = true;
+  ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+  ASSERT_TRUE(WaitForText(term, "Use Control - F12 to activate")) << ScreenText(term);  // no answer in time
+  ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+  ReleaseReplies(term);
+  Pump(term, 100);
+  Send(term, "echo o''k\r");
+  ASSERT_TRUE(WaitForText(term, "\nsh$ echo o''k\nok\nsh$")) << ScreenText(term);
+}
+
+}  // namespace

@@ -102,13 +102,26 @@ TEST(CursorReports, EachAnswerGoesToItsAsker) {
   EXPECT_TRUE(reports.owed.empty());
 }
 
-TEST(CursorReports, ARequestNeverAnsweredLapses) {
+// A request not answered in time is no longer waited for, but its answer
+// over a slow link is still taken (never typed into the program), until the
+// late wait is over too.
+TEST(CursorReports, ARequestNeverAnsweredLapsesAndALateAnswerIsStillTaken) {
   CursorReports reports;
   NoteRelayAsked(reports, 1, 1);
+  NoteRelayAsked(reports, 2, 2);
   auto now = std::chrono::steady_clock::now();
   EXPECT_FALSE(LapseReports(reports, now));
-  EXPECT_TRUE(LapseReports(reports, now + kCursorReportWait + std::chrono::milliseconds(1)));
+  auto lapsed = now + kCursorReportWait + std::chrono::milliseconds(1);
+  EXPECT_TRUE(LapseReports(reports, lapsed));
+  EXPECT_FALSE(LapseReports(reports, lapsed));  // told once
   EXPECT_FALSE(RelayAwaitsReport(reports));
+  EXPECT_TRUE(RelayMayGetReport(reports));
+  CursorReportAsked asked;
+  EXPECT_TRUE(TakeCursorReport(reports, asked));
+  EXPECT_EQ(asked.row, 1);
+  EXPECT_FALSE(LapseReports(reports, lapsed + kLateAnswerWait));
+  EXPECT_FALSE(RelayMayGetReport(reports));
+  EXPECT_FALSE(TakeCursorReport(reports, asked));
 }
 
 }  // namespace
