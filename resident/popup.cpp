@@ -150,7 +150,7 @@ std::string GiveBackBytes(Relay& relay) {
 bool WindowSurvivesResize(const Relay& relay, int rows, int columns) {
   if (!relay.view.snapshot.known || rows != relay.rows) return false;  // heights: terminals anchor rows differently
   if (columns < relay.view.left + kCovered.right) return false;        // the window was cut
-  return !ResizeMayDiffer(relay.view.snapshot, rows, columns);
+  return !ResizeMayDiffer(relay.view.snapshot, columns);
 }
 
 // Elsewhere the window may have been cut or rewrapped anywhere: the screen

@@ -61,13 +61,13 @@ void RestoreSignals() {
   signal(SIGPIPE, SIG_DFL);
 }
 
-void SetRawAgain(Relay& relay) {
-  if (!relay.modeSaved) return;
+// Raw mode, as script does it: every byte goes to the shell untouched.
+bool SetRawAgain(Relay& relay) {
   termios raw = relay.savedMode;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(relay.terminalIn, TCSADRAIN, &raw);
+  return tcsetattr(relay.terminalIn, TCSADRAIN, &raw) == 0;
 }
 
 // A stop asked for (SIGTSTP): the terminal as it was found while stopped,
@@ -82,20 +82,15 @@ void Suspend(Relay& relay) {
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
-  SetRawAgain(relay);
+  if (relay.modeSaved) SetRawAgain(relay);
   if (keyEvents) StartKeyEvents(relay);
 }
 
-// Raw mode, as script does it: every byte goes to the shell untouched.
 bool SetRawMode(Relay& relay) {
   if (tcgetattr(relay.terminalIn, &relay.savedMode) != 0) return false;
   relay.modeSaved = true;
   ArmExitGuard({relay.terminalIn, relay.terminalOut, relay.savedMode, kPresenterReset});
-  termios raw = relay.savedMode;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return tcsetattr(relay.terminalIn, TCSADRAIN, &raw) == 0;
+  return SetRawAgain(relay);
 }
 
 void RestoreTerminal(Relay& relay) {
@@ -160,8 +155,7 @@ int StatusOf(int status) {
   return 1;
 }
 
-// The program's output: walked by the tracker, sent on up to the last
-// complete unit, the rest held for the next read.
+// The program's own cursor report requests, so their answers go back to it.
 void NoteProgramReports(Relay& relay) {
   int asked = relay.tracker.cursorReportsAsked - relay.reports.programAsked;
   if (asked == 0) return;
@@ -185,6 +179,8 @@ void WriteProgramOutput(Relay& relay, std::string_view bytes) {
   relay.toProgram += replies;
 }
 
+// The program's output: walked by the tracker, sent on up to the last
+// complete unit, the rest held for the next read.
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   if (relay.output.empty()) {  // nothing held back: walk the bytes where they are
     std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowLinkSink(relay.shadow));
@@ -232,29 +228,30 @@ struct InputContext {
 void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, bool complete) {
   InputContext& input = *static_cast<InputContext*>(context);
   Relay& relay = input.relay;
-  if (complete && relay.armed && !relay.scanner.inPaste && fresh.size() == unit.size() &&
-      IsHotKey(relay.hotKeyForms, unit)) {
+  // Only a unit none of which has gone on yet can be kept from the program.
+  bool whole = complete && fresh.size() == unit.size();
+  if (!whole) {
+    relay.toProgram.append(fresh);
+    return;
+  }
+  if (relay.armed && !relay.scanner.inPaste && IsHotKey(relay.hotKeyForms, unit)) {
     ++input.hotKeys;  // swallowed: the program never sees it
     return;
   }
-  if (complete && fresh.size() == unit.size() && TakeRelayReport(relay, unit)) return;
-  if (complete && fresh.size() == unit.size() && IsKittyProbeAnswer(unit) && Clock::now() < relay.lateProbeAnswers)
-    return;  // the start-up's question, answered late
-  if (complete && fresh.size() == unit.size() && relay.awaitingCursorStyle) {
-    int style = ParseCursorStyleReply(unit);
-    if (style >= 0) {
-      relay.terminalCursorStyle = style;
-      relay.awaitingCursorStyle = false;
-      return;
-    }
+  if (TakeRelayReport(relay, unit)) return;
+  if (IsKittyProbeAnswer(unit) && Clock::now() < relay.lateProbeAnswers) return;  // the start-up's question, answered late
+  int style = relay.awaitingCursorStyle ? ParseCursorStyleReply(unit) : -1;
+  if (style >= 0) {
+    relay.terminalCursorStyle = style;
+    relay.awaitingCursorStyle = false;
+    return;
   }
   bool hotKey = false;
-  if (complete && fresh.size() == unit.size() &&
-      TranslateKeyEvent(relay, unit, ProgramKittyFlags(relay.keyEvents), hotKey, relay.toProgram)) {
+  if (TranslateKeyEvent(relay, unit, ProgramKittyFlags(relay.keyEvents), hotKey, relay.toProgram)) {
     if (hotKey) ++input.hotKeys;
     return;
   }
-  relay.toProgram.append(fresh);
+  relay.toProgram.append(unit);
 }
 
 // The unit a read ended inside goes on at once, unless it may still grow
@@ -412,7 +409,7 @@ void ApplyWindowSize(Relay& relay, bool check) {
   ResizeShadowLink(relay.shadow, relay.rows, relay.columns);
   relay.tracker.rows = relay.rows;
   if (!check) return;
-  if (ResizeMayDiffer(before, relay.rows, relay.columns) || !BetweenUnits(relay.tracker)) {
+  if (ResizeMayDiffer(before, relay.columns) || !BetweenUnits(relay.tracker)) {
     ForgetScreens(relay.shadow);
     return;
   }

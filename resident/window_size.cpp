@@ -19,7 +19,7 @@ bool Number(std::string_view text, std::size_t& at, int& value) {
 
 }  // namespace
 
-bool ResizeMayDiffer(const ShadowSnapshot& before, int rows, int columns) {
+bool ResizeMayDiffer(const ShadowSnapshot& before, int columns) {
   if (!before.known) return true;
   if (before.cursorColumn > columns) return true;
   for (int row = 1; row <= before.rows; ++row) {
@@ -30,7 +30,6 @@ bool ResizeMayDiffer(const ShadowSnapshot& before, int rows, int columns) {
       return true;  // a full row may have wrapped: rewrapping terminals join it to the next
     }
   }
-  (void)rows;  // rows: the cursor report tells
   return false;
 }
 

@@ -14,9 +14,10 @@
 
 #include "resident/shadow_snapshot.h"
 
-// Whether terminals may show `before` differently once resized to
-// rows x columns: text would be cut or rewrapped, or rows joined.
-bool ResizeMayDiffer(const ShadowSnapshot& before, int rows, int columns);
+// Whether terminals may show `before` differently once `columns` wide:
+// text would be cut or rewrapped, or rows joined. (A new height the
+// cursor report tells.)
+bool ResizeMayDiffer(const ShadowSnapshot& before, int columns);
 
 // A cursor position report, "ESC [ row ; column R".
 bool ParseCursorReport(std::string_view unit, int& row, int& column);

@@ -46,7 +46,7 @@ TEST(ResizeMayDiffer, OnlyWhereTerminalsCouldCutRewrapOrJoinRows) {
       {"height only: the cursor report tells", Screen(), 8, 10, false},
       {"a screen the copy lost", lost, 4, 10, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(ResizeMayDiffer(c.screen, c.rows, c.columns), c.differ) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(ResizeMayDiffer(c.screen, c.columns), c.differ) << c.name;
 }
 
 TEST(CursorReport, IsReadOnlyInItsOwnForm) {
