@@ -101,7 +101,8 @@ TEST_F(KittyTerminal, EachProgramGetsTheKeysOfItsModes) {
           "; stty sane; printf '\\033[?1l\\033>'; echo ok$((0+1))",
       "\ngo1");
   Send(term, "\x1b[A\x1b[1;1:3A\x1b[57406u\x1b[57406;1:3u\x1b[1;5A");  // Up, keypad 7, Ctrl+Up
-  ASSERT_TRUE(WaitForText(term, "ok1")) << ScreenText(term);
+  // The prompt too: the next command is typed only once the shell reads again.
+  ASSERT_TRUE(WaitForText(term, "ok1\nsh$")) << ScreenText(term);
   EXPECT_EQ(ReadFileText(file), "\x1bOA\x1bOw\x1b[1;5A");
 
   Run("stty raw -echo; printf '\\033[>1u\\033[?u'; echo go2; head -c 11 > " + file +
