@@ -8,6 +8,7 @@ build=${1:-build}
 probe=$build/bench/relay_probe
 echo_program=$build/bench/relay_echo
 relay=$build/tests/relay_demo
+export XDG_DATA_HOME=/nonexistent  # the default hot key, whatever this user configured
 work=$(mktemp -d)
 trap 'tmux -S "$work/tmux" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
 export SHELL=/bin/sh
@@ -48,7 +49,7 @@ tmux_time=$(best "$probe" throughput 25 80 -- tmux -S "$work/tmux" -f /dev/null 
 
 direct_key=$("$probe" latency 25 80 400 -- "$echo_program")
 relay_key=$("$probe" latency 25 80 400 -- "$relay" -- "$echo_program")
-bridged_key=$("$probe" key-events 25 80 400 -- "$relay" /E -- "$echo_program")
+bridged_key=$("$probe" key-events 25 80 400 -- "$relay" -- "$echo_program")
 popup=$("$probe" popup 25 80 50 -- "$relay" -- "$echo_program")
 # The real pop-up body on the default thesaurus, over a program showing "happy".
 lookup=$(SHELL="$echo_program" "$probe" lookup 25 80 50 -- "$build/bin/synorama")

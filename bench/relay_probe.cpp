@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/write_all.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -37,8 +39,9 @@ using Clock = std::chrono::steady_clock;
 int master = -1;
 pid_t child = -1;
 std::string seen;  // output kept while waiting for a marker
-bool keyEvents = false;  // answer the flags query, as such a terminal does
-bool flagsAnswered = false;
+bool keyEvents = false;  // a terminal that reports key events
+bool probeAnswered = false;
+std::size_t readSoFar = 0;  // the query comes first: later output is not searched
 
 bool Start(int rows, int columns, char** argv) {
   master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -63,6 +66,8 @@ bool Start(int rows, int columns, char** argv) {
   return child > 0;
 }
 
+void Send(std::string_view bytes) { WriteAll(master, bytes); }
+
 // Reads for up to `milliseconds`; false at the end of the output.
 bool ReadSome(int milliseconds, bool keep) {
   pollfd wait{master, POLLIN, 0};
@@ -71,10 +76,14 @@ bool ReadSome(int milliseconds, bool keep) {
   ssize_t count = read(master, buffer, sizeof buffer);
   if (count <= 0) return false;
   if (keep) seen.append(buffer, static_cast<std::size_t>(count));
-  if (keyEvents && !flagsAnswered && std::string_view(buffer, static_cast<std::size_t>(count)).find("\x1b[?u") != std::string_view::npos) {
-    flagsAnswered = true;
-    if (write(master, "\x1b[?0u\x1b[?62c", 12) < 0) {
-    }
+  // Answered as a terminal does: a legacy one knows only the device
+  // attributes, one that reports key events its flags first.
+  bool early = readSoFar < 65536;
+  readSoFar += static_cast<std::size_t>(count);
+  if (early && !probeAnswered &&
+      std::string_view(buffer, static_cast<std::size_t>(count)).find("\x1b[?u") != std::string_view::npos) {
+    probeAnswered = true;
+    Send(keyEvents ? "\x1b[?0u\x1b[?62c" : "\x1b[?62c");
   }
   return true;
 }
@@ -85,11 +94,6 @@ bool WaitForOutput(const std::string& marker, int milliseconds = 20000) {
     if (Clock::now() > end || !ReadSome(50, true)) return false;
   }
   return true;
-}
-
-void Send(const std::string& bytes) {
-  if (write(master, bytes.data(), bytes.size()) < 0) {
-  }
 }
 
 double Median(std::vector<double> values) {

@@ -48,7 +48,7 @@ bool Report(Editor& editor, UpdateResult result, const std::string& head) {
   const std::string notice = NoticeOf(result, editor.program.database);
   if (notice.empty()) return true;
   PrintAt(editor.screen, notice, kPage, kHeadRow, kHeadColumn, editor.statusAttribute);
-  WaitKey(editor.console, editor.screen, editor.program.normalCursorShape, kPage, 0, 0);
+  WaitKey(editor.console, editor.screen, editor.program.normalCursorShape, 0, 0);
   if (result == UpdateResult::LogFailed) return true;
   ReloadHead(editor, head);
   return false;

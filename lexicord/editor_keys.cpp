@@ -51,7 +51,7 @@ constexpr std::array kEditorKeys{
 constexpr int kWrapLimit = 8;
 
 KeyEvent WaitEditorKey(Editor& editor) {
-  return WaitKey(editor.console, editor.screen, editor.program.normalCursorShape, 0, 0, 0);
+  return WaitKey(editor.console, editor.screen, editor.program.normalCursorShape, 0, 0);
 }
 
 void MarkAbove(Editor& editor) {

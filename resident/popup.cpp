@@ -41,16 +41,16 @@ constexpr GridArea kCovered{5, 5, 21, 75};
 using Exactness = std::array<bool, kRows * kColumns>;
 
 void BuildGrid(Relay& relay, TextScreen& screen, Exactness& inexact, std::string& cursorLine) {
-  const ShadowSnapshot& shadow = relay.view.snapshot;
+  const ShadowSnapshot& shadow = relay.popup.view.snapshot;
   Position cursor{shadow.cursorRow, shadow.cursorColumn};
-  relay.view.top = cursor.row > kRows ? cursor.row - kRows : 0;
-  relay.view.left = cursor.column > kColumns ? cursor.column - kColumns : 0;
+  relay.popup.view.top = cursor.row > kRows ? cursor.row - kRows : 0;
+  relay.popup.view.left = cursor.column > kColumns ? cursor.column - kColumns : 0;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       Cell& cell = At(screen, row, column);
-      int screenRow = relay.view.top + row;
-      int screenColumn = relay.view.left + column;
-      if (screenRow > relay.rows || screenColumn > relay.columns) {
+      int screenRow = relay.popup.view.top + row;
+      int screenColumn = relay.popup.view.left + column;
+      if (screenRow > relay.terminal.rows || screenColumn > relay.terminal.columns) {
         cell = Cell{};
         continue;
       }
@@ -63,12 +63,12 @@ void BuildGrid(Relay& relay, TextScreen& screen, Exactness& inexact, std::string
   }
   // A terminal wider than the grid: the word at the cursor may run on.
   cursorLine.clear();
-  if (cursor.row >= 1 && cursor.row <= relay.rows)
-    for (int column = relay.view.left + 1; column <= relay.columns; ++column)
+  if (cursor.row >= 1 && cursor.row <= relay.terminal.rows)
+    for (int column = relay.popup.view.left + 1; column <= relay.terminal.columns; ++column)
       cursorLine += static_cast<char>(GridCharacter(ShadowCellAt(shadow, cursor.row, column)));
-  screen.cursorRow = cursor.row - relay.view.top;
-  screen.cursorColumn = cursor.column - relay.view.left;
-  screen.cursorShape = CursorShapeOf(relay.tracker.modes.cursorVisible, relay.tracker.modes.cursorStyle);
+  screen.cursorRow = cursor.row - relay.popup.view.top;
+  screen.cursorColumn = cursor.column - relay.popup.view.left;
+  screen.cursorShape = CursorShapeOf(relay.output.tracker.modes.cursorVisible, relay.output.tracker.modes.cursorStyle);
 }
 
 bool CharsetsChanged(const TerminalModes& modes) {
@@ -102,7 +102,8 @@ void AppendCursorPlace(std::string& out, const TerminalModes& modes, Position cu
 }
 
 void AppendCursorLook(std::string& out, const Relay& relay) {
-  int style = relay.tracker.modes.cursorStyle ? relay.tracker.modes.cursorStyle : relay.terminalCursorStyle;
+  int style =
+      relay.output.tracker.modes.cursorStyle ? relay.output.tracker.modes.cursorStyle : relay.terminal.cursorStyle;
   out += "\x1b[" + std::to_string(style) + " q";
   out += "\x1b[?25h";  // every pop-down shows the cursor, hidden before or not
 }
@@ -113,10 +114,11 @@ void AppendCursorLook(std::string& out, const Relay& relay) {
 std::string UnknownGiveBackBytes(const Relay& relay) {
   std::string out = "\x1b[?2026h\x1b[0m";
   int width = kCovered.right - kCovered.left + 1;
-  for (int row = relay.view.top + kCovered.top; row <= relay.view.top + kCovered.bottom && row <= relay.rows; ++row)
-    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(relay.view.left + kCovered.left) + "H\x1b[" +
+  for (int row = relay.popup.view.top + kCovered.top;
+       row <= relay.popup.view.top + kCovered.bottom && row <= relay.terminal.rows; ++row)
+    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(relay.popup.view.left + kCovered.left) + "H\x1b[" +
            std::to_string(width) + "X";
-  AppendProgramModes(out, relay.tracker.modes);
+  AppendProgramModes(out, relay.output.tracker.modes);
   out += "\x1b" "8";
   AppendCursorLook(out, relay);
   out += "\x1b[?2026l";
@@ -125,12 +127,12 @@ std::string UnknownGiveBackBytes(const Relay& relay) {
 
 // The covered area painted back from the shadow, then the cursor and pen.
 std::string GiveBackBytes(Relay& relay) {
-  if (!relay.view.snapshot.known) return UnknownGiveBackBytes(relay);
-  const TerminalModes& modes = relay.tracker.modes;
-  const ShadowSnapshot& shadow = relay.view.snapshot;
+  if (!relay.popup.view.snapshot.known) return UnknownGiveBackBytes(relay);
+  const TerminalModes& modes = relay.output.tracker.modes;
+  const ShadowSnapshot& shadow = relay.popup.view.snapshot;
   std::string out = "\x1b[?2026h";
-  AppendRepaint(shadow, out, relay.view.top + kCovered.top, relay.view.left + kCovered.left,
-                relay.view.top + kCovered.bottom, relay.view.left + kCovered.right);
+  AppendRepaint(shadow, out, relay.popup.view.top + kCovered.top, relay.popup.view.left + kCovered.left,
+                relay.popup.view.top + kCovered.bottom, relay.popup.view.left + kCovered.right);
   Position cursor{shadow.cursorRow, shadow.cursorColumn};
   // The program's last glyph filled its row: writing it again leaves the
   // terminal waiting to wrap, so the next glyph goes to the next row as it
@@ -148,9 +150,10 @@ std::string GiveBackBytes(Relay& relay) {
 // The terminal changed its size under the window. Where every terminal
 // agrees on such a resize the covered area goes back as usual.
 bool WindowSurvivesResize(const Relay& relay, int rows, int columns) {
-  if (!relay.view.snapshot.known || rows != relay.rows) return false;  // heights: terminals anchor rows differently
-  if (columns < relay.view.left + kCovered.right) return false;        // the window was cut
-  return !ResizeMayDiffer(relay.view.snapshot, columns);
+  if (!relay.popup.view.snapshot.known || rows != relay.terminal.rows)
+    return false;                                                      // heights: terminals anchor rows differently
+  if (columns < relay.popup.view.left + kCovered.right) return false;  // the window was cut
+  return !ResizeMayDiffer(relay.popup.view.snapshot, columns);
 }
 
 // Elsewhere the window may have been cut or rewrapped anywhere: the screen
@@ -158,14 +161,14 @@ bool WindowSurvivesResize(const Relay& relay, int rows, int columns) {
 // prompt), and the program, told of the new size, draws again. The copy
 // gets the same, so it stays true.
 std::string ClearedGiveBackBytes(const Relay& relay, std::string& forCopy) {
-  const TerminalModes& modes = relay.tracker.modes;
-  const ShadowSnapshot& shadow = relay.view.snapshot;
+  const TerminalModes& modes = relay.output.tracker.modes;
+  const ShadowSnapshot& shadow = relay.popup.view.snapshot;
   forCopy.clear();
   std::string out = "\x1b[?2026h";
-  if (shadow.known && shadow.cursorRow <= relay.rows) {
-    Position cursor{shadow.cursorRow, std::min(shadow.cursorColumn, relay.columns)};
+  if (shadow.known && shadow.cursorRow <= relay.terminal.rows) {
+    Position cursor{shadow.cursorRow, std::min(shadow.cursorColumn, relay.terminal.columns)};
     forCopy = "\x1b[0m\x1b[H\x1b[2J";
-    AppendRepaint(shadow, forCopy, cursor.row, 1, cursor.row, std::min(shadow.columns, relay.columns));
+    AppendRepaint(shadow, forCopy, cursor.row, 1, cursor.row, std::min(shadow.columns, relay.terminal.columns));
     forCopy += "\x1b[" + std::to_string(cursor.row) + ";" + std::to_string(cursor.column) + "H";
     AppendPen(shadow, forCopy);
     out += forCopy;
@@ -188,61 +191,61 @@ struct PopupInput {
 // During a pop-up, a key goes to the pop-up and a terminal reply to the program.
 void OnPopupUnit(void* context, std::string_view unit, std::string_view fresh, bool complete) {
   Relay& relay = static_cast<PopupInput*>(context)->relay;
-  bool reply = IsTerminalReply(unit) || relay.scanner.overlong || !complete;
+  bool reply = IsTerminalReply(unit) || relay.input.scanner.overlong || !complete;
   if (!complete && unit == "\x1b" && fresh == unit) {  // a lone ESC is the Esc key
-    relay.view.keys.push_back({std::string(unit)});
+    relay.popup.view.keys.push_back({std::string(unit)});
     return;
   }
   if (reply) {
     bool string = unit.size() > 1 && (unit[1] == ']' || unit[1] == 'P' || unit[1] == '_');
-    if (complete || relay.scanner.overlong || string) relay.toProgram.append(fresh);
+    if (complete || relay.input.scanner.overlong || string) relay.program.input.append(fresh);
     return;
   }
-  bool hotKey = relay.armed && !relay.scanner.inPaste && IsHotKey(relay.hotKeyForms, unit);
+  bool hotKey = relay.input.armed && !relay.input.scanner.inPaste && IsHotKey(relay.input.hotKeyForms, unit);
   std::string legacy;
   if (complete && fresh == unit && TranslateKeyEvent(relay, unit, 0, hotKey, legacy)) {
     // The pop-up reads keys as a legacy terminal sends them; a release or a
     // modifier alone is no key.
     if (hotKey || !legacy.empty())
-      relay.view.keys.push_back({hotKey ? std::string(unit) : legacy, hotKey, std::string(unit)});
+      relay.popup.view.keys.push_back({hotKey ? std::string(unit) : legacy, hotKey, std::string(unit)});
     return;
   }
-  relay.view.keys.push_back({std::string(unit), hotKey});
+  relay.popup.view.keys.push_back({std::string(unit), hotKey});
 }
 
 // Reads what the terminal has sent, waiting up to `timeout` ms for it.
 void ReadPopupInput(Relay& relay, int timeout) {
   PopupInput input{relay};
-  if (HasOpenUnit(relay.scanner)) {
+  if (HasOpenUnit(relay.input.scanner)) {
     int hold = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(relay.holdUntil - Clock::now()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(relay.input.holdUntil - Clock::now()).count());
     if (hold <= 0) {
-      FlushInput(relay.scanner, OnPopupUnit, &input);
+      FlushInput(relay.input.scanner, OnPopupUnit, &input);
       return;
     }
     if (timeout < 0 || hold < timeout) timeout = hold + 1;
   }
   pollfd fds[3 + kControlPolls] = {
       {relay.signalPipe, POLLIN, 0},
-      {relay.terminalIn, POLLIN, 0},
-      {relay.master, static_cast<short>(relay.toProgram.empty() ? 0 : POLLOUT), 0},
+      {relay.terminal.in, POLLIN, 0},
+      {relay.program.master, static_cast<short>(relay.program.input.empty() ? 0 : POLLOUT), 0},
   };
   int polled = 3 + AppendControlPolls(relay.control, fds + 3);
   int ready = poll(fds, static_cast<nfds_t>(polled), ControlTimeout(relay.control, timeout));
   if (ready < 0 && errno != EINTR) {
-    relay.terminalGone = true;
+    relay.terminal.gone = true;
     return;
   }
   if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
   if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
     char buffer[4096];
-    ssize_t count = read(relay.terminalIn, buffer, sizeof buffer);
+    ssize_t count = read(relay.terminal.in, buffer, sizeof buffer);
     if (count > 0) {
-      bool wasOpen = HasOpenUnit(relay.scanner);
-      ScanInput(relay.scanner, buffer, static_cast<std::size_t>(count), OnPopupUnit, &input);
-      if (HasOpenUnit(relay.scanner) && !wasOpen) relay.holdUntil = Clock::now() + kEscapeWait;
+      bool wasOpen = HasOpenUnit(relay.input.scanner);
+      ScanInput(relay.input.scanner, buffer, static_cast<std::size_t>(count), OnPopupUnit, &input);
+      if (HasOpenUnit(relay.input.scanner) && !wasOpen) relay.input.holdUntil = Clock::now() + kEscapeWait;
     } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
-      relay.terminalGone = true;
+      relay.terminal.gone = true;
     }
   }
   ServeControl(relay, fds + 3, polled - 3);
@@ -251,16 +254,16 @@ void ReadPopupInput(Relay& relay, int timeout) {
 
 // The hot key is swallowed in the pop-up, whatever it is showing.
 bool NextKey(Relay& relay, KeyEvent& key) {
-  while (!relay.view.keys.empty()) {
-    PopupKey next = std::move(relay.view.keys.front());
-    relay.view.keys.pop_front();
+  while (!relay.popup.view.keys.empty()) {
+    PopupKey next = std::move(relay.popup.view.keys.front());
+    relay.popup.view.keys.pop_front();
     if (!next.hotKey && DecodeKeyUnit(next.unit, key)) return true;
   }
   return false;
 }
 
 // A new size ends the pop-up too: the window may no longer fit.
-bool Ending(const Relay& relay) { return relay.stopSignal || relay.terminalGone || relay.resizePending; }
+bool Ending(const Relay& relay) { return relay.stopSignal || relay.terminal.gone || relay.terminal.resizePending; }
 
 KeyEvent ReadKey(void* context) {
   Relay& relay = *static_cast<Relay*>(context);
@@ -268,7 +271,7 @@ KeyEvent ReadKey(void* context) {
   while (!NextKey(relay, key)) {
     // A dead terminal (or an ending signal) reads as Esc, then Enter, and so
     // on: Esc leaves the results window, Enter leaves the emptied prompt.
-    if (Ending(relay)) return relay.view.endingKeys++ % 2 == 0 ? KeyEvent{27, 1, 0} : KeyEvent{13, 28, 0};
+    if (Ending(relay)) return relay.popup.view.endingKeys++ % 2 == 0 ? KeyEvent{27, 1, 0} : KeyEvent{13, 28, 0};
     ReadPopupInput(relay, -1);
   }
   return key;
@@ -278,17 +281,17 @@ bool KeyWaiting(void* context) {
   Relay& relay = *static_cast<Relay*>(context);
   if (Ending(relay)) return true;
   ReadPopupInput(relay, 0);
-  while (!relay.view.keys.empty()) {
+  while (!relay.popup.view.keys.empty()) {
     KeyEvent key;
-    if (!relay.view.keys.front().hotKey && DecodeKeyUnit(relay.view.keys.front().unit, key)) return true;
-    relay.view.keys.pop_front();
+    if (!relay.popup.view.keys.front().hotKey && DecodeKeyUnit(relay.popup.view.keys.front().unit, key)) return true;
+    relay.popup.view.keys.pop_front();
   }
   return false;
 }
 
 void Present(void* context, const TextScreen& screen) {
   Relay& relay = *static_cast<Relay*>(context);
-  WriteTerminal(relay, PresentFrame(relay.view.presenter, screen));
+  WriteTerminal(relay, PresentFrame(relay.popup.view.presenter, screen));
 }
 
 void Bell(void* context) { WriteTerminal(*static_cast<Relay*>(context), "\a"); }
@@ -296,27 +299,27 @@ void Bell(void* context) { WriteTerminal(*static_cast<Relay*>(context), "\a"); }
 }  // namespace
 
 void RunPopup(Relay& relay) {
-  relay.popupActive = true;
+  relay.popup.active = true;
   // What was typed before the pop-up still belongs to the program.
-  if (HasOpenUnit(relay.scanner)) {
-    relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
-    bool paste = relay.scanner.inPaste;
-    relay.scanner = InputScanner{};
-    relay.scanner.inPaste = paste;
+  if (HasOpenUnit(relay.input.scanner)) {
+    relay.program.input.append(relay.input.scanner.unit, relay.input.scanner.unitSent);
+    bool paste = relay.input.scanner.inPaste;
+    relay.input.scanner = InputScanner{};
+    relay.input.scanner.inPaste = paste;
     SendToProgram(relay);
   }
-  relay.view = PopupView{};
-  relay.view.snapshot = SnapshotShadow(relay.shadow);
+  relay.popup.view = PopupView{};
+  relay.popup.view.snapshot = SnapshotShadow(relay.output.shadow);
   TextScreen screen;
   Exactness inexact{};
   std::string cursorLine;
   BuildGrid(relay, screen, inexact, cursorLine);
   // Only what the body draws is sent; the rest the terminal shows already.
-  Presenter& presenter = relay.view.presenter;
-  presenter.rows = std::min(kRows, relay.rows - relay.view.top);
-  presenter.columns = std::min(kColumns, relay.columns - relay.view.left);
-  presenter.top = relay.view.top;
-  presenter.left = relay.view.left;
+  Presenter& presenter = relay.popup.view.presenter;
+  presenter.rows = std::min(kRows, relay.terminal.rows - relay.popup.view.top);
+  presenter.columns = std::min(kColumns, relay.terminal.columns - relay.popup.view.left);
+  presenter.top = relay.popup.view.top;
+  presenter.left = relay.popup.view.left;
   // Every cell of the window gets explicit colours, even where the grid
   // already holds the same: the terminal may show it in its own.
   StartFromFrame(presenter, screen, inexact, kCovered);
@@ -325,45 +328,50 @@ void RunPopup(Relay& relay) {
   SetExitGiveBack(GiveBackBytes(relay));
   std::string modes;
   // The terminal keeps the cursor and pen of a screen the copy lost.
-  if (!relay.view.snapshot.known) modes += "\x1b" "7";
-  AppendPopupModes(modes, relay.tracker.modes);
+  if (!relay.popup.view.snapshot.known)
+    modes +=
+        "\x1b"
+        "7";
+  AppendPopupModes(modes, relay.output.tracker.modes);
   WriteTerminal(relay, modes);
 
   Console console{&relay, ReadKey, KeyWaiting, Present, Bell, ReplaceWordAfterPopDown, CopyWordNow};
-  if (relay.hook.body && !Ending(relay)) relay.hook.body(relay.hook.context, screen, console, cursorLine);
+  if (relay.popup.hook.body && !Ending(relay))
+    relay.popup.hook.body(relay.popup.hook.context, screen, console, cursorLine);
 
-  bool resized = relay.resizePending && WindowSizeChanged(relay);
-  relay.resizePending = false;
-  int rows = relay.rows, columns = relay.columns;
+  bool resized = relay.terminal.resizePending && WindowSizeChanged(relay);
+  relay.terminal.resizePending = false;
+  int rows = relay.terminal.rows, columns = relay.terminal.columns;
   if (resized) TerminalSize(relay, rows, columns);
   bool cleared = resized && !WindowSurvivesResize(relay, rows, columns);
   std::string forCopy;
   if (cleared) {
-    relay.rows = rows;
-    relay.columns = columns;
-    if (!relay.terminalGone) WriteTerminal(relay, ClearedGiveBackBytes(relay, forCopy));
-  } else if (!relay.terminalGone) {
+    relay.terminal.rows = rows;
+    relay.terminal.columns = columns;
+    if (!relay.terminal.gone) WriteTerminal(relay, ClearedGiveBackBytes(relay, forCopy));
+  } else if (!relay.terminal.gone) {
     WriteTerminal(relay, GiveBackBytes(relay));
   }
   ClearExitGiveBack();
   if (cleared) {
     ApplyWindowSize(relay, false);
-    ForgetScreens(relay.shadow);
+    ForgetScreens(relay.output.shadow);
     if (!forCopy.empty()) {
-      OutputSink sink = ShadowLinkSink(relay.shadow);
+      OutputSink sink = ShadowLinkSink(relay.output.shadow);
       sink.verbatim(sink.context, forCopy.data(), forCopy.size());
     }
   } else if (resized) {
     ApplyWindowSize(relay);
   }
-  if (!relay.view.snapshot.known && !resized) {
-    pid_t group = tcgetpgrp(relay.master);
+  if (!relay.popup.view.snapshot.known && !resized) {
+    pid_t group = tcgetpgrp(relay.program.master);
     if (group > 0) kill(-group, SIGWINCH);
   }
-  relay.popupActive = false;
-  relay.tracker.modes.cursorVisible = true;  // as the give-back left it
-  relay.toProgram += relay.view.replacement;  // ahead of the keys typed after R
+  relay.popup.active = false;
+  relay.output.tracker.modes.cursorVisible = true;      // as the give-back left it
+  relay.program.input += relay.popup.view.replacement;  // ahead of the keys typed after R
   PassOnUnreadInput(relay);
-  if (relay.optionsPending && relay.hook.applyOptions) relay.hook.applyOptions(relay.hook.context, relay.pendingOptions);
-  relay.optionsPending = false;
+  if (relay.popup.optionsPending && relay.popup.hook.applyOptions)
+    relay.popup.hook.applyOptions(relay.popup.hook.context, relay.popup.pendingOptions);
+  relay.popup.optionsPending = false;
 }

@@ -12,11 +12,11 @@ void ReplaceWordAfterPopDown(void* context, std::string_view word, int right, st
   // The program is frozen until the pop-down: its modes and erase key are
   // those it will read the keys with.
   ProgramKeys keys;
-  keys.applicationCursor = relay.tracker.modes.applicationCursor;
-  keys.bracketedPaste = relay.tracker.modes.bracketedPaste;
+  keys.applicationCursor = relay.output.tracker.modes.applicationCursor;
+  keys.bracketedPaste = relay.output.tracker.modes.bracketedPaste;
   termios mode{};
-  keys.erase = EraseKey(tcgetattr(relay.master, &mode) == 0 ? mode.c_cc[VERASE] : 0);
-  relay.view.replacement = ReplacementKeys(word, right, synonym, keys);
+  keys.erase = EraseKey(tcgetattr(relay.program.master, &mode) == 0 ? mode.c_cc[VERASE] : 0);
+  relay.popup.view.replacement = ReplacementKeys(word, right, synonym, keys);
 }
 
 void CopyWordNow(void* context, std::string_view word, std::string_view synonym) {

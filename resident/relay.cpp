@@ -63,60 +63,61 @@ void RestoreSignals() {
 
 // Raw mode, as script does it: every byte goes to the shell untouched.
 bool SetRawAgain(Relay& relay) {
-  termios raw = relay.savedMode;
+  termios raw = relay.terminal.savedMode;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  return tcsetattr(relay.terminalIn, TCSADRAIN, &raw) == 0;
+  return tcsetattr(relay.terminal.in, TCSADRAIN, &raw) == 0;
 }
 
 // A stop asked for (SIGTSTP): the terminal as it was found while stopped,
 // the relay's modes again once continued.
 void Suspend(Relay& relay) {
-  bool keyEvents = relay.keyEvents.active;
+  bool keyEvents = relay.terminal.keyEvents.active;
   StopKeyEvents(relay);
-  if (relay.modeSaved) tcsetattr(relay.terminalIn, TCSADRAIN, &relay.savedMode);
+  if (relay.terminal.modeSaved) tcsetattr(relay.terminal.in, TCSADRAIN, &relay.terminal.savedMode);
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);  // stops here until SIGCONT
   struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
-  if (relay.modeSaved) SetRawAgain(relay);
+  if (relay.terminal.modeSaved) SetRawAgain(relay);
   if (keyEvents) StartKeyEvents(relay);
 }
 
 bool SetRawMode(Relay& relay) {
-  if (tcgetattr(relay.terminalIn, &relay.savedMode) != 0) return false;
-  relay.modeSaved = true;
-  ArmExitGuard({relay.terminalIn, relay.terminalOut, relay.savedMode, kPresenterReset});
+  if (tcgetattr(relay.terminal.in, &relay.terminal.savedMode) != 0) return false;
+  relay.terminal.modeSaved = true;
+  ArmExitGuard({relay.terminal.in, relay.terminal.out, relay.terminal.savedMode, kPresenterReset});
   return SetRawAgain(relay);
 }
 
 void RestoreTerminal(Relay& relay) {
-  if (relay.popupActive)  // ended in the middle of a pop-up: no trace of it stays
+  if (relay.popup.active)  // ended in the middle of a pop-up: no trace of it stays
     WriteTerminal(relay, "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h\r\n");
   StopKeyEvents(relay);
-  if (relay.modeSaved) tcsetattr(relay.terminalIn, TCSADRAIN, &relay.savedMode);
-  relay.modeSaved = false;
+  if (relay.terminal.modeSaved) tcsetattr(relay.terminal.in, TCSADRAIN, &relay.terminal.savedMode);
+  relay.terminal.modeSaved = false;
   DisarmExitGuard();
 }
 
-void ReadWindowSize(Relay& relay) { TerminalSize(relay, relay.rows, relay.columns); }
+void ReadWindowSize(Relay& relay) { TerminalSize(relay, relay.terminal.rows, relay.terminal.columns); }
 
 // The shell in a new session on the pseudo-terminal's slave side.
 bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
-  relay.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (relay.master < 0 || grantpt(relay.master) != 0 || unlockpt(relay.master) != 0) return false;
-  const char* name = ptsname(relay.master);
+  relay.program.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (relay.program.master < 0 || grantpt(relay.program.master) != 0 || unlockpt(relay.program.master) != 0)
+    return false;
+  const char* name = ptsname(relay.program.master);
   if (!name) return false;
   std::string slaveName = name;
   int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) return false;
-  if (relay.modeSaved) tcsetattr(slave, TCSANOW, &relay.savedMode);
+  if (relay.terminal.modeSaved) tcsetattr(slave, TCSANOW, &relay.terminal.savedMode);
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(relay.rows);
-  size.ws_col = static_cast<unsigned short>(relay.columns);
+  size.ws_row = static_cast<unsigned short>(relay.terminal.rows);
+  size.ws_col = static_cast<unsigned short>(relay.terminal.columns);
   ioctl(slave, TIOCSWINSZ, &size);
   OpenResidentListener(relay, slave);
   // The banner goes the shell's way, so the shadow screen sees it too.
@@ -143,9 +144,9 @@ bool StartShell(Relay& relay, std::string_view banner, char* const* argv) {
     ExecSession(shells, argv);
   }
   close(slave);
-  relay.shell = child;
+  relay.program.shell = child;
   SetExitGuardChild(child);
-  SetNonBlocking(relay.master);
+  SetNonBlocking(relay.program.master);
   return true;
 }
 
@@ -157,66 +158,66 @@ int StatusOf(int status) {
 
 // The program's own cursor report requests, so their answers go back to it.
 void NoteProgramReports(Relay& relay) {
-  int asked = relay.tracker.cursorReportsAsked - relay.reports.programAsked;
+  int asked = relay.output.tracker.cursorReportsAsked - relay.terminal.reports.programAsked;
   if (asked == 0) return;
-  NoteProgramAsked(relay.reports, asked);
-  relay.reports.programAsked = relay.tracker.cursorReportsAsked;
+  NoteProgramAsked(relay.terminal.reports, asked);
+  relay.terminal.reports.programAsked = relay.output.tracker.cursorReportsAsked;
 }
 
 // With key events on, the program's requests of the protocol are the
 // relay's to answer, and its flags go back on behind whatever clears them.
 void WriteProgramOutput(Relay& relay, std::string_view bytes) {
-  if (!relay.keyEvents.active) {
+  if (!relay.terminal.keyEvents.active) {
     WriteTerminal(relay, bytes);
     return;
   }
-  bool alternate = relay.keyEvents.alternate;
+  bool alternate = relay.terminal.keyEvents.alternate;
   std::string out, replies;
-  FilterKittyOutput(relay.keyEvents, bytes, out, replies);
+  FilterKittyOutput(relay.terminal.keyEvents, bytes, out, replies);
   // Known to the guard before the terminal has the screen switched.
-  if (relay.keyEvents.alternate != alternate) SetExitRestore(KittyRestoreBytes(relay.keyEvents));
+  if (relay.terminal.keyEvents.alternate != alternate) SetExitRestore(KittyRestoreBytes(relay.terminal.keyEvents));
   WriteTerminal(relay, out);
-  relay.toProgram += replies;
+  relay.program.input += replies;
 }
 
 // The program's output: walked by the tracker, sent on up to the last
 // complete unit, the rest held for the next read.
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
-  if (relay.output.empty()) {  // nothing held back: walk the bytes where they are
-    std::size_t ready = TrackOutput(relay.tracker, bytes, 0, length, ShadowLinkSink(relay.shadow));
+  if (relay.output.held.empty()) {  // nothing held back: walk the bytes where they are
+    std::size_t ready = TrackOutput(relay.output.tracker, bytes, 0, length, ShadowLinkSink(relay.output.shadow));
     NoteProgramReports(relay);
     WriteProgramOutput(relay, std::string_view(bytes, ready));
-    relay.output.assign(bytes + ready, length - ready);
+    relay.output.held.assign(bytes + ready, length - ready);
     return;
   }
-  std::size_t from = relay.output.size();
-  relay.output.append(bytes, length);
-  std::size_t ready = TrackOutput(relay.tracker, relay.output.data(), from, relay.output.size(),
-                                  ShadowLinkSink(relay.shadow));
+  std::size_t from = relay.output.held.size();
+  relay.output.held.append(bytes, length);
+  std::size_t ready = TrackOutput(relay.output.tracker, relay.output.held.data(), from, relay.output.held.size(),
+                                  ShadowLinkSink(relay.output.shadow));
   NoteProgramReports(relay);
-  WriteProgramOutput(relay, std::string_view(relay.output).substr(0, ready));
-  relay.output.erase(0, ready);
+  WriteProgramOutput(relay, std::string_view(relay.output.held).substr(0, ready));
+  relay.output.held.erase(0, ready);
 }
 
 // A cursor report the relay asked for after a resize: a cursor elsewhere
 // than in the copy means the terminal did the resize its own way.
 bool TakeRelayReport(Relay& relay, std::string_view unit) {
   int row = 0, column = 0;
-  if (relay.reports.owed.empty() || !ParseCursorReport(unit, row, column)) return false;
+  if (relay.terminal.reports.owed.empty() || !ParseCursorReport(unit, row, column)) return false;
   CursorReportAsked asked;
-  if (!TakeCursorReport(relay.reports, asked)) return false;
-  if (row != asked.row || column != asked.column) ForgetScreens(relay.shadow);
+  if (!TakeCursorReport(relay.terminal.reports, asked)) return false;
+  if (row != asked.row || column != asked.column) ForgetScreens(relay.output.shadow);
   return true;
 }
 
 bool ReadProgram(Relay& relay) {
   char buffer[kReadSize];
-  ssize_t count = read(relay.master, buffer, sizeof buffer);
+  ssize_t count = read(relay.program.master, buffer, sizeof buffer);
   if (count > 0) {
     RelayOutput(relay, buffer, static_cast<std::size_t>(count));
     return true;
   }
-  if (count == 0 || (errno != EAGAIN && errno != EINTR)) relay.shellEnded = true;
+  if (count == 0 || (errno != EAGAIN && errno != EINTR)) relay.program.ended = true;
   return false;
 }
 
@@ -231,60 +232,63 @@ void OnInputUnit(void* context, std::string_view unit, std::string_view fresh, b
   // Only a unit none of which has gone on yet can be kept from the program.
   bool whole = complete && fresh.size() == unit.size();
   if (!whole) {
-    relay.toProgram.append(fresh);
+    relay.program.input.append(fresh);
     return;
   }
-  if (relay.armed && !relay.scanner.inPaste && IsHotKey(relay.hotKeyForms, unit)) {
+  if (relay.input.armed && !relay.input.scanner.inPaste && IsHotKey(relay.input.hotKeyForms, unit)) {
     ++input.hotKeys;  // swallowed: the program never sees it
     return;
   }
   if (TakeRelayReport(relay, unit)) return;
-  if (IsKittyProbeAnswer(unit) && Clock::now() < relay.lateProbeAnswers) return;  // the start-up's question, answered late
-  int style = relay.awaitingCursorStyle ? ParseCursorStyleReply(unit) : -1;
+  if (IsKittyProbeAnswer(unit) && Clock::now() < relay.terminal.lateProbeAnswers)
+    return;  // the start-up's question, answered late
+  int style = relay.terminal.awaitingCursorStyle ? ParseCursorStyleReply(unit) : -1;
   if (style >= 0) {
-    relay.terminalCursorStyle = style;
-    relay.awaitingCursorStyle = false;
+    relay.terminal.cursorStyle = style;
+    relay.terminal.awaitingCursorStyle = false;
     return;
   }
   bool hotKey = false;
-  if (TranslateKeyEvent(relay, unit, ProgramKittyFlags(relay.keyEvents), hotKey, relay.toProgram)) {
+  if (TranslateKeyEvent(relay, unit, ProgramKittyFlags(relay.terminal.keyEvents), hotKey, relay.program.input)) {
     if (hotKey) ++input.hotKeys;
     return;
   }
-  relay.toProgram.append(unit);
+  relay.program.input.append(unit);
 }
 
 // The unit a read ended inside goes on at once, unless it may still grow
 // into the hot key: then it waits a moment for the rest.
 void PassOnOpenUnit(Relay& relay) {
-  if (!HasOpenUnit(relay.scanner)) return;
-  bool mayBeHotKey = relay.armed && !relay.scanner.inPaste && IsHotKeyPrefix(relay.hotKeyForms, relay.scanner.unit);
-  bool mayBeReport = (RelayMayGetReport(relay.reports) && MayBeCursorReport(relay.scanner.unit)) ||
-                     (relay.awaitingCursorStyle && MayBeCursorStyleReply(relay.scanner.unit));
-  bool mayBeKeyEvent = relay.keyEvents.active && !relay.scanner.inPaste;  // never half a key to the program
-  if (relay.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport || mayBeKeyEvent)) {
-    relay.holdUntil = Clock::now() + (mayBeKeyEvent ? kKeyEventHold : kHotKeyHold);
+  if (!HasOpenUnit(relay.input.scanner)) return;
+  bool mayBeHotKey = relay.input.armed && !relay.input.scanner.inPaste &&
+                     IsHotKeyPrefix(relay.input.hotKeyForms, relay.input.scanner.unit);
+  bool mayBeReport = (RelayMayGetReport(relay.terminal.reports) && MayBeCursorReport(relay.input.scanner.unit)) ||
+                     (relay.terminal.awaitingCursorStyle && MayBeCursorStyleReply(relay.input.scanner.unit));
+  bool mayBeKeyEvent =
+      relay.terminal.keyEvents.active && !relay.input.scanner.inPaste;  // never half a key to the program
+  if (relay.input.scanner.unitSent == 0 && (mayBeHotKey || mayBeReport || mayBeKeyEvent)) {
+    relay.input.holdUntil = Clock::now() + (mayBeKeyEvent ? kKeyEventHold : kHotKeyHold);
   } else {
-    relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
-    MarkOpenUnitSent(relay.scanner);
+    relay.program.input.append(relay.input.scanner.unit, relay.input.scanner.unitSent);
+    MarkOpenUnitSent(relay.input.scanner);
   }
 }
 
 void FileRequest(Relay& relay) {
-  if (relay.popupActive) return;  // a hot key during a pop-up is dropped
-  if (!relay.requestPending) relay.requestLapses = Clock::now() + kRequestLapse;
-  relay.requestPending = true;
+  if (relay.popup.active) return;  // a hot key during a pop-up is dropped
+  if (!relay.popup.requestPending) relay.popup.requestLapses = Clock::now() + kRequestLapse;
+  relay.popup.requestPending = true;
 }
 
 void ReadTerminal(Relay& relay) {
   char buffer[4096];
-  ssize_t count = read(relay.terminalIn, buffer, sizeof buffer);
+  ssize_t count = read(relay.terminal.in, buffer, sizeof buffer);
   if (count <= 0) {
-    if (count == 0 || (errno != EAGAIN && errno != EINTR)) relay.terminalGone = true;
+    if (count == 0 || (errno != EAGAIN && errno != EINTR)) relay.terminal.gone = true;
     return;
   }
   InputContext input{relay};
-  ScanInput(relay.scanner, buffer, static_cast<std::size_t>(count), OnInputUnit, &input);
+  ScanInput(relay.input.scanner, buffer, static_cast<std::size_t>(count), OnInputUnit, &input);
   PassOnOpenUnit(relay);
   for (int i = 0; i < input.hotKeys; ++i) FileRequest(relay);
   SendToProgram(relay);
@@ -292,10 +296,10 @@ void ReadTerminal(Relay& relay) {
 
 // A held possible start of the hot key that did not grow into it goes on.
 void ReleaseHeldInput(Relay& relay) {
-  if (!HasOpenUnit(relay.scanner) || relay.scanner.unitSent == relay.scanner.unit.size()) return;
-  if (Clock::now() < relay.holdUntil) return;
-  relay.toProgram.append(relay.scanner.unit, relay.scanner.unitSent);
-  MarkOpenUnitSent(relay.scanner);
+  if (!HasOpenUnit(relay.input.scanner) || relay.input.scanner.unitSent == relay.input.scanner.unit.size()) return;
+  if (Clock::now() < relay.input.holdUntil) return;
+  relay.program.input.append(relay.input.scanner.unit, relay.input.scanner.unitSent);
+  MarkOpenUnitSent(relay.input.scanner);
   SendToProgram(relay);
 }
 
@@ -306,14 +310,14 @@ int MillisecondsUntil(Clock::time_point when) {
 
 int PollTimeout(const Relay& relay) {
   int timeout = -1;
-  if (relay.requestPending) timeout = MillisecondsUntil(relay.requestLapses);
-  if (HasOpenUnit(relay.scanner) && relay.scanner.unitSent < relay.scanner.unit.size()) {
-    int hold = MillisecondsUntil(relay.holdUntil);
+  if (relay.popup.requestPending) timeout = MillisecondsUntil(relay.popup.requestLapses);
+  if (HasOpenUnit(relay.input.scanner) && relay.input.scanner.unitSent < relay.input.scanner.unit.size()) {
+    int hold = MillisecondsUntil(relay.input.holdUntil);
     if (timeout < 0 || hold < timeout) timeout = hold;
   }
-  int shadow = ShadowTimeout(relay.shadow);
+  int shadow = ShadowTimeout(relay.output.shadow);
   if (shadow >= 0 && (timeout < 0 || shadow < timeout)) timeout = shadow;
-  for (const CursorReportAsked& asked : relay.reports.owed) {
+  for (const CursorReportAsked& asked : relay.terminal.reports.owed) {
     int lapse = MillisecondsUntil(asked.lapsed ? asked.lapses + kLateAnswerWait : asked.lapses);
     if (timeout < 0 || lapse < timeout) timeout = lapse;
   }
@@ -324,61 +328,56 @@ int PollTimeout(const Relay& relay) {
 void DrainProgram(Relay& relay) {
   for (int round = 0; round < 1000; ++round) {
     char buffer[kReadSize];
-    ssize_t count = read(relay.master, buffer, sizeof buffer);
+    ssize_t count = read(relay.program.master, buffer, sizeof buffer);
     if (count <= 0) break;
     RelayOutput(relay, buffer, static_cast<std::size_t>(count));
   }
   // An incomplete tail will never be completed now.
-  WriteTerminal(relay, relay.output);
-  relay.output.clear();
+  WriteTerminal(relay, relay.output.held);
+  relay.output.held.clear();
 }
 
 void ServeActivation(Relay& relay) {
-  if (!relay.requestPending) return;
+  if (!relay.popup.requestPending) return;
   // After a resize the pop-up waits to know whether the screen is still known.
-  if (AtSafePoint(relay.tracker) && !RelayAwaitsReport(relay.reports)) {
-    relay.requestPending = false;
-    if (relay.columns < kMinimumColumns || relay.rows < kMinimumRows) {
+  if (AtSafePoint(relay.output.tracker) && !RelayAwaitsReport(relay.terminal.reports)) {
+    relay.popup.requestPending = false;
+    if (relay.terminal.columns < kMinimumColumns || relay.terminal.rows < kMinimumRows) {
       WriteTerminal(relay, "\a");  // no room for the window
       return;
     }
     RunPopup(relay);
     return;
   }
-  if (Clock::now() >= relay.requestLapses) relay.requestPending = false;
+  if (Clock::now() >= relay.popup.requestLapses) relay.popup.requestPending = false;
 }
 
 }  // namespace
 
-Relay& TheRelay() {
-  static Relay relay;
-  return relay;
-}
-
 void WriteTerminal(Relay& relay, std::string_view bytes) {
-  while (!bytes.empty() && !relay.terminalGone) {
-    ssize_t count = write(relay.terminalOut, bytes.data(), bytes.size());
+  while (!bytes.empty() && !relay.terminal.gone) {
+    ssize_t count = write(relay.terminal.out, bytes.data(), bytes.size());
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
     } else if (count < 0 && errno == EINTR) {
       HandleSignals(relay);
       if (relay.stopSignal) return;
     } else if (count < 0 && errno == EAGAIN) {
-      pollfd wait{relay.terminalOut, POLLOUT, 0};
+      pollfd wait{relay.terminal.out, POLLOUT, 0};
       poll(&wait, 1, 100);
     } else {
-      relay.terminalGone = true;
+      relay.terminal.gone = true;
     }
   }
 }
 
 void SendToProgram(Relay& relay) {
-  while (!relay.toProgram.empty()) {
-    ssize_t count = write(relay.master, relay.toProgram.data(), relay.toProgram.size());
+  while (!relay.program.input.empty()) {
+    ssize_t count = write(relay.program.master, relay.program.input.data(), relay.program.input.size());
     if (count > 0) {
-      relay.toProgram.erase(0, static_cast<std::size_t>(count));
+      relay.program.input.erase(0, static_cast<std::size_t>(count));
     } else {
-      if (count < 0 && errno != EAGAIN && errno != EINTR) relay.toProgram.clear();
+      if (count < 0 && errno != EAGAIN && errno != EINTR) relay.program.input.clear();
       return;
     }
   }
@@ -386,42 +385,42 @@ void SendToProgram(Relay& relay) {
 
 bool TerminalSize(const Relay& relay, int& rows, int& columns) {
   winsize size{};
-  if (ioctl(relay.terminalIn, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  if (ioctl(relay.terminal.in, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
   rows = size.ws_row;
   columns = size.ws_col;
   return true;
 }
 
 bool WindowSizeChanged(const Relay& relay) {
-  int rows = relay.rows, columns = relay.columns;
-  return TerminalSize(relay, rows, columns) && (rows != relay.rows || columns != relay.columns);
+  int rows = relay.terminal.rows, columns = relay.terminal.columns;
+  return TerminalSize(relay, rows, columns) && (rows != relay.terminal.rows || columns != relay.terminal.columns);
 }
 
 void ApplyWindowSize(Relay& relay, bool check) {
-  check = check && WindowSizeChanged(relay) && ScreenKnown(relay.shadow);
+  check = check && WindowSizeChanged(relay) && ScreenKnown(relay.output.shadow);
   ShadowSnapshot before;
-  if (check) before = SnapshotShadow(relay.shadow);
+  if (check) before = SnapshotShadow(relay.output.shadow);
   ReadWindowSize(relay);
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(relay.rows);
-  size.ws_col = static_cast<unsigned short>(relay.columns);
-  ioctl(relay.master, TIOCSWINSZ, &size);
-  ResizeShadowLink(relay.shadow, relay.rows, relay.columns);
-  relay.tracker.rows = relay.rows;
+  size.ws_row = static_cast<unsigned short>(relay.terminal.rows);
+  size.ws_col = static_cast<unsigned short>(relay.terminal.columns);
+  ioctl(relay.program.master, TIOCSWINSZ, &size);
+  ResizeShadowLink(relay.output.shadow, relay.terminal.rows, relay.terminal.columns);
+  relay.output.tracker.rows = relay.terminal.rows;
   if (!check) return;
-  if (ResizeMayDiffer(before, relay.columns) || !BetweenUnits(relay.tracker)) {
-    ForgetScreens(relay.shadow);
+  if (ResizeMayDiffer(before, relay.terminal.columns) || !BetweenUnits(relay.output.tracker)) {
+    ForgetScreens(relay.output.shadow);
     return;
   }
-  ShadowSnapshot after = SnapshotShadow(relay.shadow);
+  ShadowSnapshot after = SnapshotShadow(relay.output.shadow);
   if (!after.known) return;
-  NoteRelayAsked(relay.reports, after.cursorRow, after.cursorColumn);
+  NoteRelayAsked(relay.terminal.reports, after.cursorRow, after.cursorColumn);
   WriteTerminal(relay, "\x1b[6n");
 }
 
 void StartKeyEvents(Relay& relay) {
-  KittyBridge& bridge = relay.keyEvents;
-  if (bridge.active || !bridge.available || !relay.armed || HotKeyBytes(relay.hotKey).count > 0) return;
+  KittyBridge& bridge = relay.terminal.keyEvents;
+  if (bridge.active || !bridge.available || !relay.input.armed || HotKeyBytes(relay.input.hotKey).count > 0) return;
   bridge.active = true;
   bridge.held = HeldModifiers{};
   bridge.screens[0] = bridge.screens[1] = KittyStack{};
@@ -431,7 +430,7 @@ void StartKeyEvents(Relay& relay) {
 }
 
 void StopKeyEvents(Relay& relay) {
-  KittyBridge& bridge = relay.keyEvents;
+  KittyBridge& bridge = relay.terminal.keyEvents;
   if (!bridge.active) return;
   bridge.active = false;
   WriteTerminal(relay, KittyRestoreBytes(bridge));
@@ -441,10 +440,10 @@ void StopKeyEvents(Relay& relay) {
 
 bool TranslateKeyEvent(Relay& relay, std::string_view unit, int flags, bool& hotKey, std::string& bytes) {
   KittyKey key;
-  if (!relay.keyEvents.active || relay.scanner.inPaste || !ParseKittyKey(unit, key)) return false;
-  hotKey = TrackKeyEvent(relay.keyEvents.held, key, relay.hotKey) && relay.armed;
+  if (!relay.terminal.keyEvents.active || relay.input.scanner.inPaste || !ParseKittyKey(unit, key)) return false;
+  hotKey = TrackKeyEvent(relay.terminal.keyEvents.held, key, relay.input.hotKey) && relay.input.armed;
   if (hotKey) return true;  // swallowed: the program never sees it
-  const TerminalModes& modes = relay.tracker.modes;
+  const TerminalModes& modes = relay.output.tracker.modes;
   LegacyKeyModes legacy{modes.applicationCursor, modes.applicationKeypad, modes.newLineMode, modes.modifyOtherKeys};
   EncodeKittyKey(key, flags, legacy, bytes);
   return true;
@@ -452,15 +451,15 @@ bool TranslateKeyEvent(Relay& relay, std::string_view unit, int flags, bool& hot
 
 void PassOnUnreadInput(Relay& relay) {
   bool hotKey = false;
-  for (const PopupKey& key : relay.view.keys) {
+  for (const PopupKey& key : relay.popup.view.keys) {
     bool again = false;
     if (key.hotKey) hotKey = true;
     // A key event is written again in the program's own modes, not the pop-up's.
-    else if (key.event.empty() ||
-             !TranslateKeyEvent(relay, key.event, ProgramKittyFlags(relay.keyEvents), again, relay.toProgram))
-      relay.toProgram.append(key.unit);
+    else if (key.event.empty() || !TranslateKeyEvent(relay, key.event, ProgramKittyFlags(relay.terminal.keyEvents),
+                                                     again, relay.program.input))
+      relay.program.input.append(key.unit);
   }
-  relay.view.keys.clear();
+  relay.popup.view.keys.clear();
   PassOnOpenUnit(relay);
   if (hotKey) FileRequest(relay);
   SendToProgram(relay);
@@ -473,18 +472,18 @@ void HandleSignals(Relay& relay) {
     for (ssize_t i = 0; i < count; ++i) {
       int signal = signals[i];
       // Applied from the loop, never from inside a write; a pop-up ends on it.
-      if (signal == SIGWINCH && WindowSizeChanged(relay)) relay.resizePending = true;
+      if (signal == SIGWINCH && WindowSizeChanged(relay)) relay.terminal.resizePending = true;
       if (signal == SIGCHLD) {
         int status = 0;
-        if (waitpid(relay.shell, &status, WNOHANG) == relay.shell) {
-          relay.shellEnded = true;
-          relay.shellStatus = StatusOf(status);
+        if (waitpid(relay.program.shell, &status, WNOHANG) == relay.program.shell) {
+          relay.program.ended = true;
+          relay.program.status = StatusOf(status);
         }
       }
       if (signal == SIGTSTP) Suspend(relay);
       if (signal == SIGCONT) {  // also after a stop nothing was given back for (SIGSTOP)
         SetRawAgain(relay);
-        if (relay.keyEvents.active) WriteTerminal(relay, KittyStartBytes());
+        if (relay.terminal.keyEvents.active) WriteTerminal(relay, KittyStartBytes());
       }
       if (signal != SIGWINCH && signal != SIGCHLD && signal != SIGTSTP && signal != SIGCONT) relay.stopSignal = signal;
     }
@@ -503,69 +502,73 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
   // The modes a copy starts with, each with the oldest sequence for it
   // (a soft reset is unknown to some terminals, which complain of it):
   // pen, margins, insert and origin off, autowrap and cursor on, ASCII in G0.
-  std::string clear = "\x1b[0m\x1b[r\x1b[4l\x1b[?6l\x1b[?7h\x1b[?25h\x1b(B\x0f\x1b[" + std::to_string(relay.rows) + ";1H";
-  clear.append(static_cast<std::size_t>(relay.rows), '\n');
+  std::string clear =
+      "\x1b[0m\x1b[r\x1b[4l\x1b[?6l\x1b[?7h\x1b[?25h\x1b(B\x0f\x1b[" + std::to_string(relay.terminal.rows) + ";1H";
+  clear.append(static_cast<std::size_t>(relay.terminal.rows), '\n');
   clear += "\x1b[H";
   if (MayAskCursorStyle(getenv("TERM"))) {
     clear += kCursorStyleQuery;
-    relay.awaitingCursorStyle = true;
-    relay.cursorStyleLapses = Clock::now() + kCursorReportWait + kLateAnswerWait;  // a slow link answers late
+    relay.terminal.awaitingCursorStyle = true;
+    relay.terminal.cursorStyleLapses = Clock::now() + kCursorReportWait + kLateAnswerWait;  // a slow link answers late
   }
   WriteTerminal(relay, clear);
-  ResetTracker(relay.tracker, relay.rows);
+  ResetTracker(relay.output.tracker, relay.terminal.rows);
   StartKeyEvents(relay);
-  if (!OpenShadowLink(relay.shadow, relay.rows, relay.columns) || !StartShell(relay, banner, argv)) {
+  if (!OpenShadowLink(relay.output.shadow, relay.terminal.rows, relay.terminal.columns) ||
+      !StartShell(relay, banner, argv)) {
     RestoreTerminal(relay);
     return 1;
   }
 
-  while (!relay.stopSignal && !relay.terminalGone) {
+  while (!relay.stopSignal && !relay.terminal.gone) {
     pollfd fds[4 + kControlPolls] = {
         {relay.signalPipe, POLLIN, 0},
-        {relay.terminalIn, POLLIN, 0},
-        {relay.master, static_cast<short>(POLLIN | (relay.toProgram.empty() ? 0 : POLLOUT)), 0},
-        {ShadowPollFd(relay.shadow), ShadowPollEvents(relay.shadow), 0},
+        {relay.terminal.in, POLLIN, 0},
+        {relay.program.master, static_cast<short>(POLLIN | (relay.program.input.empty() ? 0 : POLLOUT)), 0},
+        {ShadowPollFd(relay.output.shadow), ShadowPollEvents(relay.output.shadow), 0},
     };
     int count = 4 + AppendControlPolls(relay.control, fds + 4);
     int ready = poll(fds, static_cast<nfds_t>(count), ControlTimeout(relay.control, PollTimeout(relay)));
     if (ready < 0 && errno != EINTR) break;
     if (ready < 0 || (fds[0].revents & POLLIN)) HandleSignals(relay);
     if (relay.stopSignal) break;
-    if (relay.resizePending) {
-      relay.resizePending = false;
+    if (relay.terminal.resizePending) {
+      relay.terminal.resizePending = false;
       ApplyWindowSize(relay);
     }
     if (fds[2].revents & POLLOUT) SendToProgram(relay);
     if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(relay);
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTerminal(relay);
-    if (fds[3].revents) ServeShadow(relay.shadow, fds[3].revents);
+    if (fds[3].revents) ServeShadow(relay.output.shadow, fds[3].revents);
     ServeControl(relay, fds + 4, count - 4);
     ReleaseHeldInput(relay);
-    if (LapseReports(relay.reports, Clock::now())) ForgetScreens(relay.shadow);  // no answer: cannot be sure
-    if (relay.awaitingCursorStyle && Clock::now() >= relay.cursorStyleLapses) relay.awaitingCursorStyle = false;
-    PumpShadow(relay.shadow);
+    if (LapseReports(relay.terminal.reports, Clock::now()))
+      ForgetScreens(relay.output.shadow);  // no answer: cannot be sure
+    if (relay.terminal.awaitingCursorStyle && Clock::now() >= relay.terminal.cursorStyleLapses)
+      relay.terminal.awaitingCursorStyle = false;
+    PumpShadow(relay.output.shadow);
     ServeActivation(relay);
-    if (relay.shellEnded) {
+    if (relay.program.ended) {
       HandleSignals(relay);
       DrainProgram(relay);
-      if (relay.shellStatus == 0 && relay.shell > 0) {
+      if (relay.program.status == 0 && relay.program.shell > 0) {
         int status = 0;
-        if (waitpid(relay.shell, &status, 0) == relay.shell) relay.shellStatus = StatusOf(status);
+        if (waitpid(relay.program.shell, &status, 0) == relay.program.shell) relay.program.status = StatusOf(status);
       }
       break;
     }
   }
 
-  int status = relay.shellStatus;
-  if (relay.stopSignal || relay.terminalGone) {
+  int status = relay.program.status;
+  if (relay.stopSignal || relay.terminal.gone) {
     status = 128 + (relay.stopSignal ? relay.stopSignal : SIGHUP);
-    if (relay.shell > 0) kill(relay.shell, SIGHUP);
+    if (relay.program.shell > 0) kill(relay.program.shell, SIGHUP);
   }
   RestoreTerminal(relay);
   CloseResidentListener(relay);
-  close(relay.master);
-  relay.master = -1;
-  CloseShadowLink(relay.shadow);
+  close(relay.program.master);
+  relay.program.master = -1;
+  CloseShadowLink(relay.output.shadow);
   RestoreSignals();
   return status;
 }

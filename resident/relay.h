@@ -1,6 +1,7 @@
-// The relay: the one program-wide record of the resident copy, and the loop
-// that carries bytes between the real terminal and the shell's
-// pseudo-terminal, watches for the hot key and starts the pop-up.
+// The relay: the record of the resident copy, one part for each side it
+// serves, and the loop that carries bytes between the real terminal and the
+// shell's pseudo-terminal, watches for the hot key and starts the pop-up.
+// The resident layer (resident.cpp) owns the one record and passes it down.
 #pragma once
 
 #include <sys/types.h>
@@ -52,53 +53,71 @@ struct PopupView {
   std::string replacement;        // keys typed for the program at the pop-down, before any read after them
 };
 
-struct Relay {
-  // Set by GoResident and by a later start's re-arm.
-  bool armed = false;
-  std::uint16_t hotKey = 0;
-  HotKeyForms hotKeyForms;
-  PopupHook hook;
-  std::string pendingOptions;  // a re-arm's options, applied after the pop-up
-  bool optionsPending = false;
-
-  // The session.
-  int terminalIn = 0;
-  int terminalOut = 1;
-  int master = -1;
-  ControlSocket control;  // where a later start finds the relay
-  int signalPipe = -1;
-  pid_t shell = -1;
+// The terminal in front of the relay, as the relay found and keeps it.
+struct RelayTerminal {
+  int in = 0;
+  int out = 1;
   termios savedMode{};
   bool modeSaved = false;
   int rows = 25;
   int columns = 80;
-  bool shellEnded = false;
-  int shellStatus = 0;
-  bool terminalGone = false;
-  int stopSignal = 0;  // TERM, HUP, INT or QUIT asked the relay to end
+  bool gone = false;
   bool resizePending = false;  // the terminal changed its size during a pop-up
-
-  OutputTracker tracker;
-  ShadowLink shadow;     // the screen copy, in its own process
-  InputScanner scanner;
-  std::string output;     // the program's output not yet walked; a held tail stays in front
-  std::string toProgram;  // keys and replies on their way to the program
-  Clock::time_point holdUntil{};  // a possible start of the hot key goes on after this
   CursorReports reports;  // cursor reports the terminal owes, the relay's and the program's
   Clock::time_point lateProbeAnswers{};  // the key-event probe's answers may still come until then
-  int terminalCursorStyle = 0;      // as the terminal reported it at start; 0 unknown
+  int cursorStyle = 0;                   // as the terminal reported it at start; 0 unknown
   bool awaitingCursorStyle = false;
   Clock::time_point cursorStyleLapses{};
   KittyBridge keyEvents;  // the terminal reports key events: keys are written again for the program
+};
 
-  // Activation.
-  bool requestPending = false;
+// The shell on the pseudo-terminal's slave side.
+struct RelayProgram {
+  int master = -1;
+  pid_t shell = -1;
+  bool ended = false;
+  int status = 0;
+  std::string input;  // keys and replies on their way to the program
+};
+
+// The keys from the terminal, watched for the hot key. Set by GoResident and
+// by a later start's re-arm.
+struct RelayInput {
+  bool armed = false;
+  std::uint16_t hotKey = 0;
+  HotKeyForms hotKeyForms;
+  InputScanner scanner;
+  Clock::time_point holdUntil{};  // a possible start of the hot key goes on after this
+};
+
+// The program's output on its way to the terminal and the screen copy.
+struct RelayOutput {
+  OutputTracker tracker;
+  ShadowLink shadow;  // the screen copy, in its own process
+  std::string held;   // output not yet walked; a held tail stays in front
+};
+
+struct RelayPopup {
+  PopupHook hook;
+  std::string pendingOptions;  // a re-arm's options, applied after the pop-up
+  bool optionsPending = false;
+  bool requestPending = false;  // the hot key was pressed: up at the next safe point
   Clock::time_point requestLapses{};
-  bool popupActive = false;
+  bool active = false;
   PopupView view;
 };
 
-Relay& TheRelay();
+// The resident copy: one record, owned by the resident layer and passed down.
+struct Relay {
+  RelayTerminal terminal;
+  RelayProgram program;
+  RelayInput input;
+  RelayOutput output;
+  RelayPopup popup;
+  ControlSocket control;  // where a later start finds the relay
+  int signalPipe = -1;
+  int stopSignal = 0;  // TERM, HUP, INT or QUIT asked the relay to end
+};
 
 // Runs the session to its end; the shell's status.
 int RunRelay(Relay& relay, std::string_view banner, char* const* argv);

@@ -8,9 +8,10 @@
 
 namespace {
 
+// The resident copy of this process: the operations below are its only door.
+Relay theRelay;
 // GoResident handed the hot key to a disarmed relay of this terminal.
 bool rearmedElsewhere = false;
-
 
 }  // namespace
 
@@ -18,13 +19,13 @@ bool HasTerminal() { return isatty(0) && isatty(1); }
 
 ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyText) {
   if (HotKeyBytes(hotKey).count > 0 || !KittyCanReport(hotKey) || !HasTerminal()) return ArmHotKey(hotKey, hotKeyText);
-  KittyBridge& bridge = TheRelay().keyEvents;
+  KittyBridge& bridge = theRelay.terminal.keyEvents;
   if (!bridge.available) {
     KittyProbe probe;
     bridge.available = ProbeKittyTerminal(0, 1, kKittyProbeWaitMs, probe);
-    if (!probe.done) TheRelay().lateProbeAnswers = Clock::now() + kLateAnswerWait;  // a slow link
+    if (!probe.done) theRelay.terminal.lateProbeAnswers = Clock::now() + kLateAnswerWait;  // a slow link
     bridge.terminalFlags = probe.flags;
-    TheRelay().toProgram += probe.typeahead;
+    theRelay.program.input += probe.typeahead;
   }
   if (!bridge.available) return ArmHotKey(hotKey, hotKeyText);
   bool named = hotKeyText.find_first_not_of(' ') != std::string_view::npos;
@@ -39,10 +40,10 @@ int FindResident(std::string_view identification) {
 
 int GoResident(std::uint16_t hotKey, std::string_view identification, const PopupHook& hook,
                std::string_view options) {
-  Relay& relay = TheRelay();
-  if (relay.armed || rearmedElsewhere) return kAlreadyArmed;
+  Relay& relay = theRelay;
+  if (relay.input.armed || rearmedElsewhere) return kAlreadyArmed;
   ResidentAnswer answer;
-  std::uint16_t armed = relay.keyEvents.available ? hotKey : ArmHotKey(hotKey, "").hotKey;
+  std::uint16_t armed = relay.terminal.keyEvents.available ? hotKey : ArmHotKey(hotKey, "").hotKey;
   if (AskResident("FIND", identification, {}, answer)) {
     if (answer.status == "ARMED") return kResidentExists;
     std::string payload = std::to_string(armed) + "\n" + std::string(options);
@@ -53,18 +54,14 @@ int GoResident(std::uint16_t hotKey, std::string_view identification, const Popu
       return kArmed;
     }
   }
-  relay.armed = true;
-  relay.hotKey = armed;
-  relay.hotKeyForms = HotKeyBytes(armed);
-  relay.hook = hook;
+  relay.input.armed = true;
+  relay.input.hotKey = armed;
+  relay.input.hotKeyForms = HotKeyBytes(armed);
+  relay.popup.hook = hook;
   return kArmed;
 }
 
-int StayResident(std::string_view identification, std::string_view banner) {
-  return StayResidentWith(identification, banner, nullptr);
-}
-
-int StayResidentWith(std::string_view, std::string_view banner, char* const* argv) {
+int StayResident(std::string_view banner, char* const* command) {
   if (rearmedElsewhere) {
     WriteAll(1, banner);
     return 0;
@@ -73,10 +70,8 @@ int StayResidentWith(std::string_view, std::string_view banner, char* const* arg
     WriteAll(2, std::string(kNoTerminal) + "\n");
     return 1;
   }
-  return RunRelay(TheRelay(), banner, argv);
+  return RunRelay(theRelay, banner, command);
 }
-
-void PopDown() {}
 
 int RemoveResident(int resident, std::string_view identification) {
   ResidentAnswer answer;

@@ -10,8 +10,8 @@
 //   GoResident      arm: takes the hot key and the pop-up body; re-arms a relay
 //                   that /U disarmed instead of starting a second one
 //   StayResident    become the relay; returns only when the session ends
-//   PopDown         the pop-up body returns; the relay gives the screen back
 //   RemoveResident  disarm the relay: it stops watching for the hot key
+// A pop-up ends when its body returns: the relay then gives the screen back.
 #pragma once
 
 #include <cstdint>
@@ -73,17 +73,13 @@ int GoResident(std::uint16_t hotKey, std::string_view identification, const Popu
 
 // Becomes the relay: scrolls the screen's content into the scroll-back,
 // shows `banner` (UTF-8, lines ended by '\n') through the same path as the
-// shell's output, runs the user's shell ($SHELL, else the password
-// database's) and relays until it ends. Returns the shell's exit status (128
-// + signal when it was killed), or 0 at once when GoResident re-armed a
-// relay instead, after writing `banner` to standard output. Without a
-// terminal on standard input and output it writes kNoTerminal and a line
-// end to standard error and returns 1.
-int StayResident(std::string_view identification, std::string_view banner);
-
-// The end of every pop-up. The body calls it as its last step and then
-// returns; nothing of the body's own flow survives into the next pop-up.
-void PopDown();
+// shell's output, runs `command` or else the user's shell ($SHELL, else the
+// password database's) and relays until it ends. Returns the shell's exit
+// status (128 + signal when it was killed), or 0 at once when GoResident
+// re-armed a relay instead, after writing `banner` to standard output.
+// Without a terminal on standard input and output it writes kNoTerminal and
+// a line end to standard error and returns 1.
+int StayResident(std::string_view banner, char* const* command = nullptr);
 
 // Disarms the relay found by FindResident: it stops watching for the hot key
 // and stops answering as resident, and only relays bytes until its shell
@@ -93,6 +89,3 @@ int RemoveResident(int resident, std::string_view identification);
 // True when standard input and output are both a terminal.
 bool HasTerminal();
 inline constexpr std::string_view kNoTerminal = "Synorama needs a terminal on standard input and output.";
-
-// For tests and the benchmark: the relay runs `argv` instead of the user's shell.
-int StayResidentWith(std::string_view identification, std::string_view banner, char* const* argv);

@@ -107,28 +107,28 @@ std::string Reply(std::string_view status, std::string_view identification) {
 std::string Carry(Relay& relay, const ControlRequest& request) {
   switch (request.verb) {
     case ControlVerb::kFind:
-      return Reply(relay.armed ? "ARMED" : "DISARMED", kIdentification);
+      return Reply(relay.input.armed ? "ARMED" : "DISARMED", kIdentification);
     case ControlVerb::kDisarm: {
-      std::string reply = Reply(relay.armed ? "DONE" : "DISARMED", kIdentification);
-      relay.armed = false;
-      relay.requestPending = false;
+      std::string reply = Reply(relay.input.armed ? "DONE" : "DISARMED", kIdentification);
+      relay.input.armed = false;
+      relay.popup.requestPending = false;
       StopKeyEvents(relay);
       return reply;
     }
     case ControlVerb::kArm:
       // A start sends a key only key events carry when it found them on this
       // terminal (asked through the relay): they are there.
-      relay.hotKey = request.hotKey;
-      if (HotKeyBytes(relay.hotKey).count == 0) relay.keyEvents.available = true;
-      relay.hotKeyForms = HotKeyBytes(relay.hotKey);
-      relay.pendingOptions = request.options;
-      relay.optionsPending = true;
-      relay.armed = true;
+      relay.input.hotKey = request.hotKey;
+      if (HotKeyBytes(relay.input.hotKey).count == 0) relay.terminal.keyEvents.available = true;
+      relay.input.hotKeyForms = HotKeyBytes(relay.input.hotKey);
+      relay.popup.pendingOptions = request.options;
+      relay.popup.optionsPending = true;
+      relay.input.armed = true;
       StartKeyEvents(relay);
       // During a pop-up the body's state is in use: the options wait for its end.
-      if (!relay.popupActive && relay.hook.applyOptions) {
-        relay.hook.applyOptions(relay.hook.context, relay.pendingOptions);
-        relay.optionsPending = false;
+      if (!relay.popup.active && relay.popup.hook.applyOptions) {
+        relay.popup.hook.applyOptions(relay.popup.hook.context, relay.popup.pendingOptions);
+        relay.popup.optionsPending = false;
       }
       return Reply("DONE", kIdentification);
   }

@@ -27,8 +27,7 @@ KeyCode PollKeyCode(Console& console, const TextScreen& screen) {
   return KeyCodeOf(ReadKey(console));
 }
 
-KeyEvent WaitKey(Console& console, TextScreen& screen, std::uint16_t cursorShape, int page, int row, int column) {
-  (void)page;  // the cursor of the one page there is
+KeyEvent WaitKey(Console& console, TextScreen& screen, std::uint16_t cursorShape, int row, int column) {
   SetCursor(screen, {.row = row, .column = column});
   screen.cursorShape = cursorShape;
   console.present(console.context, screen);

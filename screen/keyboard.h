@@ -33,7 +33,7 @@ KeyCode PollKeyCode(Console& console, const TextScreen& screen);
 // repeats, a paste), and nothing is slow enough for throwing them away to
 // protect anything. The shift state reported is the BIOS shift-flags byte.
 // Row 0, column 0 lies off the screen: no cursor is seen while waiting.
-KeyEvent WaitKey(Console& console, TextScreen& screen, std::uint16_t cursorShape, int page, int row, int column);
+KeyEvent WaitKey(Console& console, TextScreen& screen, std::uint16_t cursorShape, int row, int column);
 
 // The bell (SYNORAMA's Beep) and EditField's tone: both ring the terminal bell.
 void Beep(Console& console);

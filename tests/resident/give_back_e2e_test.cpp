@@ -54,8 +54,9 @@ class GiveBackTest : public ::testing::TestWithParam<GiveBackCase> {
 
 TEST_P(GiveBackTest, TheProgramGoesOnAsIfNothingHadHappened) {
   const GiveBackCase& c = GetParam();
-  ASSERT_TRUE(StartInPty(term, 25, 80, {ProgramDirectory() + "relay_demo"},
-                         {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + dir.path}));
+  ASSERT_TRUE(
+      StartInPty(term, 25, 80, {ProgramDirectory() + "relay_demo"},
+                 {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   Send(term, c.draw + "\r");
   ASSERT_TRUE(WaitForText(term, c.drawn)) << ScreenText(term);
@@ -102,9 +103,12 @@ TEST(Resize, ThePopUpBeforeAndDuringAResize) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     PtyTerminal term;
-    ASSERT_TRUE(StartInPty(term, 25, 100, {ProgramDirectory() + "relay_demo"},
-                           {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + dir.path}));
+    ASSERT_TRUE(
+        StartInPty(term, 25, 100, {ProgramDirectory() + "relay_demo"},
+                   {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
+    Send(term, "clear\r");  // the banner's frame would pass for the window's
+    ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 1) == "sh$"; })) << ScreenText(term);
     Send(term, "printf '" + c.text + "hap''py'; read v; echo \"[$v]\"\r");
     ASSERT_TRUE(WaitForText(term, "\nhappy")) << ScreenText(term);
     if (!c.whilePoppedUp) {
@@ -148,8 +152,9 @@ std::string Visible(std::string_view bytes) {
 TEST(CursorStyle, ThePopDownGivesBackTheTerminalsOwnStyle) {
   TempDir dir;
   PtyTerminal term;
-  ASSERT_TRUE(StartInPty(term, 25, 80, {ProgramDirectory() + "relay_demo"},
-                         {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + dir.path}));
+  ASSERT_TRUE(
+      StartInPty(term, 25, 80, {ProgramDirectory() + "relay_demo"},
+                 {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
   Feed(*term.program.terminal, "\x1b[2 q");  // before the relay's question reaches it
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   Send(term, kHotKey);

@@ -1,11 +1,12 @@
-// A small synorama-like start-up around the resident layer, with a pop-up
-// body of its own: a box showing the word at the cursor and every key read.
-// The end-to-end tests and the benchmark drive it. Esc and q close it; it
-// shows whether the program's cursor was hidden. Two keys make the body
-// misbehave, for the tests of the ways out: h hangs it for good (it waits
-// on and on, whatever signal comes), o overflows its stack.
+// synorama's own start-up over the relay, with a pop-up body of its own: a
+// box showing the word at the cursor and every key read. The end-to-end
+// tests and the benchmark drive it. Esc and q close it; it shows whether
+// the program's cursor was hidden and whether the program runs without
+// colour (/NC, which a re-arm hands on). Two keys make the body misbehave,
+// for the tests of the ways out: h hangs it for good (it waits on and on,
+// whatever signal comes), o overflows its stack.
 //
-//   relay_demo [/U] [/K hotkey] [/O options] [-- command ...]
+//   relay_demo [synorama's options] [-- command ...]
 #include <unistd.h>
 
 #include <climits>
@@ -14,16 +15,12 @@
 #include <cstring>
 #include <string>
 
-#include "resident/hot_key.h"
-#include "resident/resident.h"
+#include "synorama/program.h"
+#include "synorama/session.h"
 
 namespace {
 
-struct DemoState {
-  std::string options = "first";
-  int popups = 0;
-};
-DemoState demo;
+int popups = 0;
 
 void Put(TextScreen& screen, int row, int column, std::string_view text, std::uint8_t attribute) {
   for (char c : text) {
@@ -62,8 +59,9 @@ int Overflow(int depth) {
   return Overflow(depth + 1) + frame[(depth + 1) % sizeof frame];
 }
 
-void DemoBody(void*, TextScreen& screen, Console& console, std::string_view) {
-  ++demo.popups;
+void DemoBody(void* context, TextScreen& screen, Console& console, std::string_view) {
+  const Synorama& program = *static_cast<const Synorama*>(context);
+  ++popups;
   std::string word = WordAtCursor(screen);
   const std::uint8_t kWindow = 0x1F;
   for (int row = 5; row <= 21; ++row)
@@ -75,7 +73,8 @@ void DemoBody(void*, TextScreen& screen, Console& console, std::string_view) {
       At(screen, row, column) = Cell{c, kWindow};
     }
   Put(screen, 7, 13, "WORD: " + word, kWindow);
-  Put(screen, 8, 13, "POPUP " + std::to_string(demo.popups) + " OPTIONS " + demo.options, kWindow);
+  Put(screen, 8, 13, std::string("POPUP ") + std::to_string(popups) + (program.noColor ? " NO COLOUR" : " COLOUR"),
+      kWindow);
   Put(screen, 9, 13, screen.cursorShape & 0x2000 ? "CURSOR HIDDEN" : "CURSOR SHOWN", kWindow);
   std::uint16_t shape = screen.cursorShape;
   screen.cursorShape = 0x2000;
@@ -95,49 +94,18 @@ void DemoBody(void*, TextScreen& screen, Console& console, std::string_view) {
     console.present(console.context, screen);
   }
   screen.cursorShape = shape;
-  PopDown();
 }
-
-void ApplyDemoOptions(void*, std::string_view options) { demo.options = std::string(options); }
-
-void Say(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool remove = false;
-  bool keyEvents = false;
-  std::uint16_t hotKey = 1066;
-  std::string options = "first";
+  int count = argc;
   char** command = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "/U") || !std::strcmp(argv[i], "/u")) remove = true;
-    else if (!std::strcmp(argv[i], "/K") && i + 1 < argc) hotKey = static_cast<std::uint16_t>(std::strtoul(argv[++i], nullptr, 0));
-    else if (!std::strcmp(argv[i], "/O") && i + 1 < argc) options = argv[++i];
-    else if (!std::strcmp(argv[i], "/E")) keyEvents = true;
-    else if (!std::strcmp(argv[i], "--")) { command = argv + i + 1; break; }
-  }
-  std::string_view text = hotKey == 1066 ? "Control - Left Shift" : "the key";
-  // /E: asks the terminal whether it reports key events, as synorama does.
-  ArmedHotKey armed = keyEvents ? ArmHotKeyOnTerminal(hotKey, text) : ArmHotKey(hotKey, text);
-  demo.options = options;
-  int resident = FindResident(kIdentification);
-  if (remove) {
-    Say("Attempting to remove Synorama from memory.");
-    if (!resident) Say("Synorama is not resident in memory.");
-    else if (RemoveResident(resident, kIdentification) == -1) Say("Synorama successfully removed from memory.");
-    else Say("Unable to remove from memory.");
-    return 0;
-  }
-  if (resident) {
-    Say("Synorama already in memory");
-    Say("  Use " + armed.text + " to activate");
-    Say("  Use SYNORAMA /U to remove from memory");
-    return 0;
-  }
-  std::string banner = "Synorama demo\n  Use " + armed.text + " to activate\n";
-  PopupHook hook{nullptr, DemoBody, ApplyDemoOptions};
-  GoResident(hotKey, kIdentification, hook, options);
-  std::fflush(stdout);
-  return StayResidentWith(kIdentification, banner, command);
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--")) {
+      count = i;
+      command = argv + i + 1;
+      break;
+    }
+  return RunSynorama(count, argv, {DemoBody, command});
 }

@@ -57,8 +57,9 @@ class RelayTest : public ::testing::Test {
     mkdir(run.c_str(), 0700);
     std::vector<std::string> argv = {bin + "relay_demo"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment = {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + run,
-                                            "TMPDIR=" + dir.path};
+    std::vector<std::string> environment = {
+        "SHELL=/bin/sh",          "PS1=sh$ ",           "ENV=",
+        "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path, "XDG_DATA_HOME=" + dir.path};
     environment.insert(environment.end(), env.begin(), env.end());
     ASSERT_TRUE(StartInPty(term, rows, columns, argv, environment));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
@@ -92,8 +93,8 @@ class RelayTest : public ::testing::Test {
   void ExpectUnfindable() {
   Type("clear; " + bin + "relay_demo /U");
   ASSERT_TRUE(WaitForText(term, "Synorama is not resident in memory.")) << ScreenText(term);
-  Type("clear; " + bin + "relay_demo /O inner; echo back $?");
-  ASSERT_TRUE(WaitForText(term, "Synorama demo")) << ScreenText(term);
+  Type("clear; " + bin + "relay_demo; echo back $?");
+  ASSERT_TRUE(WaitForText(term, "to activate Synorama")) << ScreenText(term);
   Type("exit 4");
   ASSERT_TRUE(WaitForText(term, "back 4")) << ScreenText(term);
   }
@@ -389,13 +390,13 @@ TEST_F(RelayTest, SecondStartRemoveAndReArm) {
   Send(term, "\x15");  // the shell's line is killed
 
   // A later start arms the same relay again, with its own options.
-  Type("clear; " + bin + "relay_demo /O second; echo started $?");
+  Type("clear; " + bin + "relay_demo /NC; echo started $?");
   ASSERT_TRUE(WaitForText(term, "started 0")) << ScreenText(term);
   EXPECT_NE(ScreenText(term).find("Use Control - F12 to activate"), std::string::npos);
   Send(term, kHotKey);
-  ASSERT_TRUE(WaitForText(term, "OPTIONS second")) << ScreenText(term);
+  ASSERT_TRUE(WaitForText(term, "POPUP 1 NO COLOUR")) << ScreenText(term);
   Send(term, "\x1b");
-  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("OPTIONS") == std::string::npos; }));
+  ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
   Type("exit 7");
   ASSERT_TRUE(WaitForExit(term));
   EXPECT_EQ(term.status, 7);  // one shell: the re-arm started none of its own
@@ -659,7 +660,7 @@ TEST_P(RelayHostileTest, TheRelayRunsUnfindableAndTheStartsStaySane) {
   }
   // The first relay goes on as before.
   Send(term, kHotKey);
-  ASSERT_TRUE(WaitForText(term, "OPTIONS first")) << ScreenText(term);
+  ASSERT_TRUE(WaitForText(term, "POPUP 1 COLOUR")) << ScreenText(term);
   Send(term, "\x1b");
 }
 
@@ -684,7 +685,7 @@ TEST_F(RelayTest, AnotherUsersListenerOnTheNameIsNeverTrusted) {
 // terminal knows, nothing newer (some log a soft reset as an error).
 TEST_F(RelayTest, StartsWithResetsEveryTerminalKnows) {
   StartRelay();
-  std::string start = term.program.output.substr(0, term.program.output.find("Synorama demo"));
+  std::string start = term.program.output.substr(0, term.program.output.find("to activate Synorama"));
   EXPECT_EQ(start.find("\x1b[!p"), std::string::npos);
   for (std::string_view reset : {"\x1b[0m", "\x1b[r", "\x1b[4l", "\x1b[?6l", "\x1b[?7h", "\x1b[?25h", "\x1b(B"})
     EXPECT_NE(start.find(reset), std::string::npos) << reset.substr(1);

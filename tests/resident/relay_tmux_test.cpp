@@ -74,11 +74,17 @@ struct Tmux {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
-  // relay_demo with /bin/sh inside, in a new session (80 x 25 unless said), at its prompt.
+  // relay_demo with /bin/sh inside, in a new session (80 x 25 unless said),
+  // at its prompt on a cleared screen (the banner's frame is gone).
   bool Start(int columns = 80) {
-    std::string command = "env SHELL=/bin/sh 'PS1=sh$ ' ENV= " + ProgramDirectory() + "relay_demo";
-    return Run({"new-session", "-d", "-s", "relay", "-x", std::to_string(columns), "-y", "25", command}) == 0 &&
-           WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; });
+    std::string command =
+        "env SHELL=/bin/sh 'PS1=sh$ ' ENV= XDG_DATA_HOME=/nonexistent " + ProgramDirectory() + "relay_demo";
+    if (Run({"new-session", "-d", "-s", "relay", "-x", std::to_string(columns), "-y", "25", command}) != 0 ||
+        !WaitFor([](const std::string& s) { return s.find("sh$") != std::string::npos; }))
+      return false;
+    Run({"send-keys", "-t", "relay", "clear", "Enter"});
+    return WaitFor(
+        [](const std::string& s) { return s.starts_with("sh$\n") && s.find_first_not_of('\n', 4) == s.npos; });
   }
   // The hot key, then the window of pop-up `number`.
   bool PopUp(int number) {

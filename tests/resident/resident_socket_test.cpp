@@ -196,7 +196,7 @@ class ServeTest : public ListenTest {
   Relay relay;
   void SetUp() override {
     ASSERT_TRUE(ListenAt(relay.control, path));
-    relay.armed = true;
+    relay.input.armed = true;
   }
   void TearDown() override { CloseControl(relay.control); }
   // One turn of a relay loop, waiting at most `timeout` ms.
@@ -291,11 +291,11 @@ TEST_F(ServeTest, DisarmAndArmChangeTheRelay) {
     char reply[128];
     ssize_t count = recv(fd, reply, sizeof reply, MSG_DONTWAIT);
     EXPECT_EQ(std::string(reply, static_cast<std::size_t>(count > 0 ? count : 0)), step.reply);
-    EXPECT_EQ(relay.armed, step.armed);
+    EXPECT_EQ(relay.input.armed, step.armed);
     close(fd);
   }
-  EXPECT_EQ(relay.hotKey, 1112);
-  EXPECT_EQ(relay.pendingOptions, "second");
+  EXPECT_EQ(relay.input.hotKey, 1112);
+  EXPECT_EQ(relay.popup.pendingOptions, "second");
 }
 
 TEST(ControlMessages, RequestsAreReadStrictly) {

@@ -252,10 +252,10 @@ TEST(Keyboard, WaitKeyKeepsTypedAheadKeysInOrderAndHidesTheCursor) {
   script.typedAhead = 2;
   Console console = MakeScriptedConsole(script);
   TextScreen screen;
-  KeyEvent key = WaitKey(console, screen, 0x0607, 0, 10, 20);
+  KeyEvent key = WaitKey(console, screen, 0x0607, 10, 20);
   EXPECT_EQ(key, (KeyEvent{'x', 45, 0}));
-  EXPECT_EQ(WaitKey(console, screen, 0x0607, 0, 10, 20), (KeyEvent{'y', 21, 0}));
-  EXPECT_EQ(WaitKey(console, screen, 0x0607, 0, 10, 20), (KeyEvent{'Z', 44, kLeftShiftBit}));
+  EXPECT_EQ(WaitKey(console, screen, 0x0607, 10, 20), (KeyEvent{'y', 21, 0}));
+  EXPECT_EQ(WaitKey(console, screen, 0x0607, 10, 20), (KeyEvent{'Z', 44, kLeftShiftBit}));
   ASSERT_EQ(script.frames.size(), 3u);
   EXPECT_EQ(script.frames[0].cursorRow, 10);
   EXPECT_EQ(script.frames[0].cursorColumn, 20);
