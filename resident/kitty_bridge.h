@@ -25,6 +25,7 @@
 inline constexpr std::string_view kKittyProbe = "\x1b[?u\x1b[c";
 // How long the answer is waited for (a local terminal takes 25 ms at most).
 inline constexpr int kKittyProbeWaitMs = 1000;
+inline constexpr int kKittyProbeRemoteWaitMs = 2000;  // over ssh
 
 struct KittyProbe {
   InputScanner scanner;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "resident/relay.h"
 #include "resident/resident_socket.h"
 #include "screen/write_all.h"
@@ -13,6 +15,11 @@ Relay theRelay;
 // GoResident handed the hot key to a disarmed relay of this terminal.
 bool rearmedElsewhere = false;
 
+// Over ssh the answer takes a round trip more.
+int ProbeWaitMs() {
+  return getenv("SSH_CONNECTION") || getenv("SSH_TTY") ? kKittyProbeRemoteWaitMs : kKittyProbeWaitMs;
+}
+
 }  // namespace
 
 bool HasTerminal() { return isatty(0) && isatty(1); }
@@ -22,10 +29,14 @@ ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyTex
   KittyBridge& bridge = theRelay.terminal.keyEvents;
   if (!bridge.available) {
     KittyProbe probe;
-    bridge.available = ProbeKittyTerminal(0, 1, kKittyProbeWaitMs, probe);
+    bridge.available = ProbeKittyTerminal(0, 1, ProbeWaitMs(), probe);
     if (!probe.done) theRelay.terminal.lateProbeAnswers = Clock::now() + kLateAnswerWait;  // a slow link
     bridge.terminalFlags = probe.flags;
-    theRelay.program.input += probe.typeahead;
+    // Inside a session this start never relays: the session's relay types
+    // the keys for the shell instead.
+    ResidentAnswer typed;
+    if (!probe.typeahead.empty() && !AskResident("TYPE", kIdentification, probe.typeahead, typed))
+      theRelay.program.input += probe.typeahead;
   }
   if (!bridge.available) return ArmHotKey(hotKey, hotKeyText);
   bool named = hotKeyText.find_first_not_of(' ') != std::string_view::npos;

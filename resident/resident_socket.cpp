@@ -131,6 +131,10 @@ std::string Carry(Relay& relay, const ControlRequest& request) {
         relay.popup.optionsPending = false;
       }
       return Reply("DONE", kIdentification);
+    case ControlVerb::kType:
+      relay.program.input += request.keys;
+      SendToProgram(relay);
+      return Reply("DONE", kIdentification);
   }
   return {};
 }
@@ -324,6 +328,12 @@ bool ParseControlRequest(std::string_view message, std::string_view identificati
   if (verb == "FIND" || verb == "DISARM") {
     request.verb = verb == "FIND" ? ControlVerb::kFind : ControlVerb::kDisarm;
     return lineEnd == std::string_view::npos;
+  }
+  if (verb == "TYPE") {
+    if (lineEnd == std::string_view::npos || lineEnd + 1 == message.size()) return false;
+    request.verb = ControlVerb::kType;
+    request.keys = std::string(message.substr(lineEnd + 1));
+    return true;
   }
   if (verb != "ARM" || lineEnd == std::string_view::npos) return false;
   std::string_view rest = message.substr(lineEnd + 1);

@@ -19,9 +19,10 @@
 //   request  "FIND <identification>"
 //            "DISARM <identification>"
 //            "ARM <identification>\n<hot key>\n<options>"
+//            "TYPE <identification>\n<keys>"  (keys a start read from the terminal, for the shell)
 //   reply    "ARMED <pid> <identification>"     (FIND: the relay is armed)
 //            "DISARMED <pid> <identification>"  (disarmed; DISARM of a disarmed relay)
-//            "DONE <pid> <identification>"      (DISARM and ARM carried out)
+//            "DONE <pid> <identification>"      (DISARM, ARM and TYPE carried out)
 //
 // The relay never waits for a client: an accepted client waits in a small
 // table until its request comes or its time is up, its descriptor polled
@@ -87,11 +88,12 @@ int ControlTimeout(const ControlSocket& control, int timeout);  // ms, -1 for no
 void ServeControl(Relay& relay, const pollfd* fds, int count);
 
 // A request, read from its message alone.
-enum class ControlVerb : std::uint8_t { kFind, kDisarm, kArm };
+enum class ControlVerb : std::uint8_t { kFind, kDisarm, kArm, kType };
 struct ControlRequest {
   ControlVerb verb = ControlVerb::kFind;
   std::uint16_t hotKey = 0;  // ARM only
   std::string options;       // ARM only
+  std::string keys;          // TYPE only, never empty
 };
 // False for anything but a well-formed request naming `identification`.
 bool ParseControlRequest(std::string_view message, std::string_view identification, ControlRequest& request);

@@ -176,6 +176,28 @@ TEST_F(KittyTerminal, RemovingTheResidentCopyGivesTheFlagsBack) {
   ExpectFlagsGivenBack();
 }
 
+// A later start asks the terminal through the session; keys typed before
+// the answer come reach the shell, though that start never relays.
+TEST_F(KittyTerminal, KeysTypedWhileALaterStartAsksReachTheShell) {
+  Start();
+  auto asked = [&] {
+    int count = 0;
+    const std::string& out = term.program.output;
+    for (std::size_t at = out.find("\x1b[c"); at != std::string::npos; at = out.find("\x1b[c", at + 1)) ++count;
+    return count;
+  };
+  int before = asked();
+  term.holdReplies = true;
+  Send(term, Typed(synorama + "\r"));
+  ASSERT_TRUE(WaitFor(term, [&] { return asked() > before; })) << ScreenText(term);
+  Send(term, Typed("echo typed"));
+  Pump(term, 50);
+  ReleaseReplies(term);
+  ASSERT_TRUE(WaitForText(term, "Use SYNORAMA /U to remove from memory")) << ScreenText(term);
+  Send(term, Typed("\r"));
+  ASSERT_TRUE(WaitForText(term, "\ntyped\nsh$")) << ScreenText(term);
+}
+
 TEST_F(KittyTerminal, TheShellEndingAfterARemovalLeavesNoFlags) {
   Start();
   Run(synorama + " /U", "successfully removed from memory.\nsh$");

@@ -298,6 +298,31 @@ TEST_F(ServeTest, DisarmAndArmChangeTheRelay) {
   EXPECT_EQ(relay.popup.pendingOptions, "second");
 }
 
+// Keys a later start read from the terminal go on to the shell, armed or not.
+TEST_F(ServeTest, TypedKeysGoToTheProgram) {
+  int program[2];
+  ASSERT_EQ(pipe(program), 0);
+  relay.program.master = program[1];
+  std::string id(kIdentification);
+  for (bool armed : {true, false}) {
+    relay.input.armed = armed;
+    std::string request = "TYPE " + id + "\nls\r\x1b[A";
+    int fd = ConnectControl(path);
+    ASSERT_EQ(send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    for (int turn = 0; turn < 100 && StillWaiting(fd); ++turn) Turn(100);
+    char reply[128];
+    ssize_t count = recv(fd, reply, sizeof reply, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(reply, static_cast<std::size_t>(count > 0 ? count : 0)),
+              "DONE " + std::to_string(getpid()) + " " + id);
+    close(fd);
+    char typed[64];
+    count = read(program[0], typed, sizeof typed);
+    EXPECT_EQ(std::string(typed, static_cast<std::size_t>(count > 0 ? count : 0)), "ls\r\x1b[A");
+  }
+  close(program[0]);
+  close(program[1]);
+}
+
 TEST(ControlMessages, RequestsAreReadStrictly) {
   std::string id(kIdentification);
   struct Case {
@@ -305,7 +330,7 @@ TEST(ControlMessages, RequestsAreReadStrictly) {
     bool ok;
     ControlVerb verb;
     std::uint16_t hotKey;
-    std::string options;
+    std::string payload;  // the options, or the keys of TYPE
   } cases[] = {
       {"FIND " + id, true, ControlVerb::kFind, 0, ""},
       {"DISARM " + id, true, ControlVerb::kDisarm, 0, ""},
@@ -319,6 +344,9 @@ TEST(ControlMessages, RequestsAreReadStrictly) {
       {"FIND " + id + " ", false, ControlVerb::kFind, 0, ""},
       {"FIND", false, ControlVerb::kFind, 0, ""},
       {"STOP " + id, false, ControlVerb::kFind, 0, ""},
+      {"TYPE " + id + "\nls\r\x1b[A\n", true, ControlVerb::kType, 0, "ls\r\x1b[A\n"},
+      {"TYPE " + id + "\n", false, ControlVerb::kFind, 0, ""},
+      {"TYPE " + id, false, ControlVerb::kFind, 0, ""},
       {"", false, ControlVerb::kFind, 0, ""},
   };
   for (const Case& c : cases) {
@@ -328,7 +356,7 @@ TEST(ControlMessages, RequestsAreReadStrictly) {
     if (!c.ok) continue;
     EXPECT_EQ(request.verb, c.verb);
     EXPECT_EQ(request.hotKey, c.hotKey);
-    EXPECT_EQ(request.options, c.options);
+    EXPECT_EQ(c.verb == ControlVerb::kType ? request.keys : request.options, c.payload);
   }
 }
 
