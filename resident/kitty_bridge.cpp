@@ -158,7 +158,13 @@ int ProgramKittyFlags(const KittyBridge& bridge) {
   return stack.flags[stack.depth - 1];
 }
 
-std::string KittyStartBytes() { return "\x1b[=" + std::to_string(kKittyRelayFlags) + ";1u"; }
+int KittyTerminalFlags(const KittyBridge& bridge) {
+  return kKittyRelayFlags | (ProgramKittyFlags(bridge) & kKittyAlternateKeys);
+}
+
+std::string KittyStartBytes(const KittyBridge& bridge) {
+  return "\x1b[=" + std::to_string(KittyTerminalFlags(bridge)) + ";1u";
+}
 
 std::string KittyRestoreBytes(const KittyBridge& bridge) {
   std::string out;
@@ -176,7 +182,7 @@ void FilterKittyOutput(KittyBridge& bridge, std::string_view in, std::string& ou
       bridge.screens[0] = bridge.screens[1] = KittyStack{};
       bridge.alternate = false;
       out.append(in.substr(copied, next - copied));
-      out += KittyStartBytes();
+      out += KittyStartBytes(bridge);
       copied = next;
     } else if (second == ']' || second == 'P' || second == '_' || second == '^' || second == 'X') {
       std::size_t end = in.find_first_of("\a\x1b", next);  // a string ends at BEL or ST
@@ -194,18 +200,20 @@ void FilterKittyOutput(KittyBridge& bridge, std::string_view in, std::string& ou
       bool plain = intermediates == j;
       if (final == 'u' && plain && (prefix == '>' || prefix == '<' || prefix == '=' || prefix == '?')) {
         out.append(in.substr(copied, i - copied));
+        int before = KittyTerminalFlags(bridge);
         CarryRequest(bridge, prefix, body.substr(1), replies);
+        if (KittyTerminalFlags(bridge) != before) out += KittyStartBytes(bridge);
         copied = next;
       } else if (plain && prefix == '?' && (final == 'h' || final == 'l') && SwitchesScreen(body)) {
         bool toAlternate = final == 'h';
         if (toAlternate && !bridge.alternate) bridge.screens[1] = KittyStack{};  // a fresh screen, fresh flags
         bridge.alternate = toAlternate;
         out.append(in.substr(copied, next - copied));
-        out += KittyStartBytes();
+        out += KittyStartBytes(bridge);
         copied = next;
       } else if (final == 'p' && j == intermediates + 1 && in[intermediates] == '!') {  // DECSTR
         out.append(in.substr(copied, next - copied));
-        out += KittyStartBytes();
+        out += KittyStartBytes(bridge);
         copied = next;
       }
     }

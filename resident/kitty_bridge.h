@@ -69,10 +69,13 @@ struct KittyBridge {
 
 int ProgramKittyFlags(const KittyBridge& bridge);
 
-// The bytes that turn the relay's flags on, and those that give the
-// terminal back the flags it had (leaving the alternate screen first, whose
-// flags are its own).
-std::string KittyStartBytes();
+// The flags the relay keeps on the terminal: its own, and alternate keys
+// while the program asks for them (only the terminal knows the layout).
+int KittyTerminalFlags(const KittyBridge& bridge);
+// The bytes that turn those flags on, and those that give the terminal back
+// the flags it had (leaving the alternate screen first, whose flags are its
+// own).
+std::string KittyStartBytes(const KittyBridge& bridge);
 std::string KittyRestoreBytes(const KittyBridge& bridge);
 
 // The program's output on its way to the terminal, whole units only: its

@@ -426,7 +426,7 @@ void StartKeyEvents(Relay& relay) {
   bridge.screens[0] = bridge.screens[1] = KittyStack{};
   bridge.alternate = false;
   SetExitRestore(KittyRestoreBytes(bridge));
-  WriteTerminal(relay, KittyStartBytes());
+  WriteTerminal(relay, KittyStartBytes(bridge));
 }
 
 void StopKeyEvents(Relay& relay) {
@@ -483,7 +483,7 @@ void HandleSignals(Relay& relay) {
       if (signal == SIGTSTP) Suspend(relay);
       if (signal == SIGCONT) {  // also after a stop nothing was given back for (SIGSTOP)
         SetRawAgain(relay);
-        if (relay.terminal.keyEvents.active) WriteTerminal(relay, KittyStartBytes());
+        if (relay.terminal.keyEvents.active) WriteTerminal(relay, KittyStartBytes(relay.terminal.keyEvents));
       }
       if (signal != SIGWINCH && signal != SIGCHLD && signal != SIGTSTP && signal != SIGCONT) relay.stopSignal = signal;
     }

@@ -54,7 +54,9 @@ const OutputCase kOutputCases[] = {
     {"text untouched", "ls -l\r\n\x1b[1mx\x1b[m", "ls -l\r\n\x1b[1mx\x1b[m", "", 0},
     {"query", "a\x1b[?u\x1b[c", "a\x1b[c", "\x1b[?0u", 0},
     {"push then query", "\x1b[>1u\x1b[?u", "", "\x1b[?1u", 1},
-    {"push, push, pop", "\x1b[>1u\x1b[>31u\x1b[<u", "", "", 1},
+    {"alternate keys asked for and given up: the terminal reports them meanwhile", "\x1b[>1u\x1b[>31u\x1b[<u",
+     "\x1b[=31;1u" SET, "", 1},
+    {"alternate keys already reported", "\x1b[>5u\x1b[=13u\x1b[>7u", "\x1b[=31;1u", "", 7},
     {"pop empties: no flags", "\x1b[>1u\x1b[>3u\x1b[<5u", "", "", 0},
     {"set, or, clear", "\x1b[>1u\x1b[=8u\x1b[=3;2u\x1b[=2;3u", "", "", 9},
     {"the alternate screen has its own stack", "\x1b[>10u\x1b[?1049h\x1b[?u", "\x1b[?1049h" SET, "\x1b[?0u", 0},
@@ -88,7 +90,7 @@ TEST(KittyBridge, GivesTheFlagsBack) {
   EXPECT_EQ(KittyRestoreBytes(bridge), "\x1b[=1;1u");
   bridge.alternate = true;
   EXPECT_EQ(KittyRestoreBytes(bridge), "\x1b[=0;1u\x1b[?1049l\x1b[=1;1u");
-  EXPECT_EQ(KittyStartBytes(), SET);
+  EXPECT_EQ(KittyStartBytes(bridge), SET);
 }
 
 }  // namespace

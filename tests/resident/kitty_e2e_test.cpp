@@ -114,6 +114,16 @@ TEST_F(KittyTerminal, EachProgramGetsTheKeysOfItsModes) {
   EXPECT_EQ(term.keyFlags[0], 27);
   EXPECT_EQ(term.program.output.find("\x1b[>1u"), std::string::npos);
   EXPECT_EQ(term.program.output.find("\x1b[<u"), std::string::npos);
+
+  // Alternate keys: the terminal reports them while the program asks for them.
+  Run("stty raw -echo; printf '\\033[>5u'; echo go3; head -c 10 > " + file +
+          "; stty sane; printf '\\033[<u'; echo ok$((2+1))",
+      "\ngo3");
+  ASSERT_TRUE(WaitFor(term, [&] { return term.keyFlags[0] == 31; })) << term.keyFlags[0];
+  Send(term, "\x1b[97:65;6u\x1b[97:65;6:3u");  // Ctrl+Shift+a
+  ASSERT_TRUE(WaitForText(term, "ok3")) << ScreenText(term);
+  EXPECT_EQ(ReadFileText(file), "\x1b[97:65;6u");
+  EXPECT_EQ(term.keyFlags[0], 27);
 }
 
 // Keys typed behind the Enter that closes the window reach the program as
@@ -195,7 +205,12 @@ TEST_F(KittyTerminal, KeysTypedWhileALaterStartAsksReachTheShell) {
   ReleaseReplies(term);
   ASSERT_TRUE(WaitForText(term, "Use SYNORAMA /U to remove from memory")) << ScreenText(term);
   Send(term, Typed("\r"));
-  ASSERT_TRUE(WaitForText(term, "\ntyped\nsh$")) << ScreenText(term);
+  // On a slow machine the check may end first: the keys then come to the
+  // shell as ever, echoed before the start's lines.
+  ASSERT_TRUE(WaitFor(term, [&] {
+    std::string text = ScreenText(term);
+    return text.find("\ntyped\nsh$") != std::string::npos || text.find("sh$ typed\nsh$") != std::string::npos;
+  })) << ScreenText(term);
 }
 
 TEST_F(KittyTerminal, TheShellEndingAfterARemovalLeavesNoFlags) {

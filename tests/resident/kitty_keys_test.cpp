@@ -233,6 +233,10 @@ const FlagCase kFlagCases[] = {
     {"arrow", "\x1b[A", kKittyDisambiguate, "\x1b[A"},
     {"F3 keeps its number", "\x1b[13;5~", kKittyDisambiguate, "\x1b[13;5~"},
     {"no flags: legacy bytes", "\x1b[97;5u", 0, "\x01"},
+    {"alternate keys asked for", "\x1b[97:65;2;65u", kKittyAllKeys | kKittyAlternateKeys | kKittyText,
+     "\x1b[97:65;2;65u"},
+    {"alternate keys not asked for", "\x1b[97:65;2;65u", kKittyAllKeys | kKittyText, "\x1b[97;2;65u"},
+    {"a base-layout key alone", "\x1b[1092::97;5u", kKittyDisambiguate | kKittyAlternateKeys, "\x1b[1092::97;5u"},
 };
 
 TEST(KittyKeys, ProgramsFlags) {
