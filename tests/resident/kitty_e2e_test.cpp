@@ -109,7 +109,7 @@ TEST_F(KittyTerminal, EachProgramGetsTheKeysOfItsModes) {
           "; stty sane; printf '\\033[<u'; echo ok$((1+1))",
       "\ngo2");
   Send(term, std::string(kEsc) + Typed("a"));
-  ASSERT_TRUE(WaitForText(term, "ok2")) << ScreenText(term);
+  ASSERT_TRUE(WaitForText(term, "ok2\nsh$")) << ScreenText(term);  // the prompt: the next command comes
   EXPECT_EQ(ReadFileText(file), "\x1b[?1u\x1b[27ua");
   EXPECT_EQ(term.keyFlags[0], 27);
   EXPECT_EQ(term.program.output.find("\x1b[>1u"), std::string::npos);
