@@ -7,7 +7,7 @@
 #include <csignal>
 #include <string>
 
-#include "database/data_directory.h"
+#include "common/running_program.h"
 #include "resident/hot_key.h"
 #include "resident/resident.h"
 #include "screen/code_page.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/running_program.h"
 #include "database/database.h"
 #include "support/temp_dir.h"
 
