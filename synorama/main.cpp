@@ -80,13 +80,8 @@ int main(int argc, char** argv) {
     case InfoRequest::Version: WriteAll(STDOUT_FILENO, VersionText("synorama")); return 0;
     case InfoRequest::None: break;
   }
-  ResidentServices services;
-  services.findResident = Find;
-  services.removeResident = Remove;
-  services.goResident = Go;
-  services.stayResident = Stay;
-  services.armedHotKey = Armed;
-  services.print = Print;
+  const ResidentServices services{.findResident = Find, .removeResident = Remove, .goResident = Go,
+                                  .stayResident = Stay, .armedHotKey = Armed, .print = Print};
   int status = StartUp(program, CommandTail(argc, argv), FindDataDirectory(), services);
   WriteAll(STDOUT_FILENO, pendingOutput);
   return status;
