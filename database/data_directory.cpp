@@ -69,8 +69,6 @@ std::string ChooseDataDirectory(std::string_view programDirectory, std::string_v
   return std::string(privateDirectory.empty() ? std::string_view(shared) : privateDirectory);
 }
 
-std::string FindDataDirectory() { return ChooseDataDirectory(ProgramDirectory(), PrivateDataDirectory()); }
-
 bool MakePrivateDirectory(const std::string& directory) {
   for (std::size_t slash = directory.find('/', 1); slash != std::string::npos; slash = directory.find('/', slash + 1)) {
     std::string path = directory.substr(0, slash);

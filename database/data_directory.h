@@ -27,10 +27,9 @@ std::string SharedDataDirectory(std::string_view programDirectory);
 
 bool HoldsDatabase(std::string_view directory);
 
-// The order above, from given places (each ending in "/", or "" for none).
+// The order above, from given places (each ending in "/", or "" for none):
+// the program's own directory and PrivateDataDirectory().
 std::string ChooseDataDirectory(std::string_view programDirectory, std::string_view privateDirectory);
-// The same for the running program and its environment.
-std::string FindDataDirectory();
 
 // Makes `directory` (ending in "/") and any missing parent, each new one
 // with mode 0700. False with errno when one cannot be made or is no

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 struct DbFile {
@@ -66,17 +65,3 @@ struct WriteFaults {
 };
 extern WriteFaults writeFaults;
 
-// The directory of the running program's own file (symlinks resolved),
-// ending in "/": both programs look for their files there.
-std::string ProgramDirectory();
-
-// The command tail as typed: the arguments joined by single blanks, with
-// leading blanks and tabs skipped.
-std::string CommandTail(int argc, char** argv);
-
-// The two requests every program answers before it starts anything: a tail
-// of exactly "--help" or "--version". Anything else keeps its old meaning.
-enum class InfoRequest { None, Help, Version };
-InfoRequest InfoRequestOf(int argc, char** argv);
-// "<program> <version>" and the licence, one line each, for --version.
-std::string VersionText(std::string_view program);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/synonym_window.h"
 #include "lexicord/startup.h"
 #include "screen/console.h"
 #include "screen/text_screen.h"
@@ -30,13 +31,19 @@ inline constexpr int kTitleRow = 5, kTitleColumn = 56;
 inline constexpr int kHelpTop = 12, kHelpColumn = 56;
 inline constexpr int kListTop = 10, kListLeft = 11, kListBottom = 21, kListRight = 55;
 inline constexpr int kHeadRow = 10, kHeadColumn = 11;
-inline constexpr int kFirstLineRow = 12, kLineColumn = 15, kMarkerColumn = 13, kListLines = 8;
-inline constexpr int kCounterRow = 23, kCounterColumn = 15;
 inline constexpr int kDialogTop = 5, kDialogBottom = 24;
 inline constexpr int kLabelRow = 12, kLabelColumn = 20;
 inline constexpr int kFieldRow = 14, kFieldColumn = 38, kFieldWidth = 15;
-inline constexpr std::uint8_t kMarker = 175;     // »
 inline constexpr std::uint8_t kFieldFill = 95;   // _
+
+// The head line names the word with a colon; the counter stands below the
+// list area, and the synonyms show in lower case.
+inline constexpr SynonymWindow kEditorList{
+    .top = kListTop, .left = kListLeft, .bottom = kListBottom, .right = kListRight,
+    .headRow = kHeadRow, .headColumn = kHeadColumn, .headSuffix = ":",
+    .firstRow = 12, .height = 8, .markerTop = 12, .markerBottom = kListBottom,
+    .counterRow = 23, .counterColumn = 15, .counterMargin = " ", .lowerCase = true,
+};
 
 // Runs the editor from its first Find prompt to its end (files closed,
 // screen cleared, cursor shaped by ColorDisplay, the last frame shown).
@@ -61,12 +68,6 @@ void ShowSearching(Editor& editor);
 // The moving-mode notice at row 1 (on) or its wiping (off), written over
 // the characters only: the cells keep their attributes.
 void ShowMovingNotice(Editor& editor, bool on);
-
-// The first synonym of the eight-line window: the marked one is the fifth
-// line where it can be, and the window never runs past the end of the list.
-int FirstListed(int selectedSynonym, int synonymCount);
-// "( " + PaddedNumber(selected) + " of " + PaddedNumber(count) + " )".
-std::string CounterText(int selectedSynonym, int synonymCount);
 
 // ---- Keys (editor_keys.cpp) ---------------------------------------------
 

@@ -46,37 +46,29 @@ constexpr std::array kEditorKeys{
     KeyBinding{50, EditorAction::kMovingMode},     // M
 };
 
-// A list short enough to show whole wraps the marker around; a longer one
-// stops it at the ends.
-constexpr int kWrapLimit = 8;
-
 KeyEvent WaitEditorKey(Editor& editor) {
   return WaitKey(editor.console, editor.screen, editor.program.normalCursorShape, 0, 0);
 }
 
-void MarkAbove(Editor& editor) {
-  const int count = editor.program.lookup.synonymCount;
-  editor.selectedSynonym -= 1;
-  if (editor.selectedSynonym <= 0) editor.selectedSynonym = count <= kWrapLimit ? count : 1;
+void MarkSynonymAbove(Editor& editor) {
+  editor.selectedSynonym = MarkAbove(kEditorList, editor.selectedSynonym, editor.program.lookup.synonymCount);
   DrawList(editor);
 }
 
-void MarkBelow(Editor& editor) {
-  const int count = editor.program.lookup.synonymCount;
-  editor.selectedSynonym += 1;
-  if (editor.selectedSynonym > count) editor.selectedSynonym = count <= kWrapLimit ? 1 : count;
+void MarkSynonymBelow(Editor& editor) {
+  editor.selectedSynonym = MarkBelow(kEditorList, editor.selectedSynonym, editor.program.lookup.synonymCount);
   DrawList(editor);
 }
 
 void MarkFirst(Editor& editor) {
-  if (editor.selectedSynonym >= kListLines) ClearList(editor);
+  if (editor.selectedSynonym >= kEditorList.height) ClearList(editor);
   editor.selectedSynonym = 1;
   DrawList(editor);
 }
 
 void MarkLast(Editor& editor) {
   editor.selectedSynonym = editor.program.lookup.synonymCount;
-  if (editor.selectedSynonym >= kListLines) ClearList(editor);
+  if (editor.selectedSynonym >= kEditorList.height) ClearList(editor);
   DrawList(editor);
 }
 
@@ -192,8 +184,8 @@ void RunKeyLoop(Editor& editor) {
       case EditorAction::kDeleteEntry: DeleteEntryDialog(editor); break;
       case EditorAction::kDeleteSynonym: DeleteMarkedSynonym(editor); break;
       case EditorAction::kLookUpMarked: LookUpMarked(editor); break;
-      case EditorAction::kMarkAbove: MarkAbove(editor); break;
-      case EditorAction::kMarkBelow: MarkBelow(editor); break;
+      case EditorAction::kMarkAbove: MarkSynonymAbove(editor); break;
+      case EditorAction::kMarkBelow: MarkSynonymBelow(editor); break;
       case EditorAction::kBackTrack:
       case EditorAction::kPreviousWord:
       case EditorAction::kNextWord: Page(editor, action); break;

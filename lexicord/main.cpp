@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "common/running_program.h"
 #include "database/data_directory.h"
 #include "lexicord/full_screen.h"
 #include "lexicord/private_copy.h"

@@ -1,5 +1,6 @@
 #include "lexicord/startup.h"
 
+#include "common/running_program.h"
 #include "screen/code_page.h"
 
 std::string LexicordTail(int argc, char** argv) { return Utf8ToCp437(CommandTail(argc, argv)); }

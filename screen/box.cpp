@@ -60,3 +60,8 @@ void DrawBox(TextScreen& screen, int fillAttribute, int style, int frameAttribut
   }
   FrameRow(screen, bottom, left, right, frame.bottomLeft, frame.horizontal, frame.bottomRight, frameAttribute);
 }
+
+void ClearRectangle(TextScreen& screen, int attribute, int top, int left, int bottom, int right) {
+  constexpr int kBlankStyle = 0;
+  DrawBox(screen, attribute, kBlankStyle, attribute, 0, top, left, bottom, right);
+}

@@ -96,6 +96,10 @@ void ClearScreen(TextScreen& screen);
 // one-column box is top-left corner, verticals, bottom-left corner.
 void DrawBox(TextScreen& screen, int fillAttribute, int style, int frameAttribute, int page,
              int top, int left, int bottom, int right);
+// DrawBox with BoxStyle 0 and one attribute for frame and fill: a frame of
+// character 0 shows as blanks, so the whole rectangle becomes blank (but
+// for an interior left as it is by attribute 0, as DrawBox leaves it).
+void ClearRectangle(TextScreen& screen, int attribute, int top, int left, int bottom, int right);
 
 // ---- Cursor ---------------------------------------------------------------
 

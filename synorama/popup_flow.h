@@ -28,6 +28,7 @@ struct Popup {
   // cursor: what R replaces, wherever the user went since.
   std::string openedOn;
   int openedOnRight = 0;
+  int counterCells = 0;  // how many cells the list's last counter covered
 };
 
 enum class PopupStep { kPrompt, kLookup, kEnd };

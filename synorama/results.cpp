@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/synonym_window.h"
 #include "screen/scan_codes.h"
 #include "synorama/messages.h"
 #include "synorama/popup_flow.h"
@@ -12,14 +13,25 @@ namespace {
 
 constexpr int kKeyHelpColumn = 48;
 constexpr int kSearchRow = 8, kSearchColumn = 14;
-constexpr int kListTop = 8, kListBottom = 19, kListLeft = 13, kListRight = 44;
-constexpr int kMarkerColumn = 13, kMarkerBottom = 20;
-constexpr int kFirstLineRow = 11, kLineColumn = 15;
-constexpr int kCounterRow = 21;
 constexpr int kNotFoundColumn = 16;
 // The NotFoundBox shows the search word within the SaveArea: columns 14 to 69.
 constexpr std::size_t kShownSearchWord = 56;
-constexpr char kMarker = '\xAF';  // »
+
+// The head word stands on the search line, and the counter on the window's
+// bottom frame line; the synonyms show as stored. The height is the
+// program's ListHeight.
+constexpr SynonymWindow kResultsList{
+    .top = 8, .left = 13, .bottom = 19, .right = 44,
+    .headRow = kSearchRow, .headColumn = kSearchColumn, .headSuffix = "",
+    .firstRow = 11, .height = kStartListHeight, .markerTop = 8, .markerBottom = 20,
+    .counterRow = 21, .counterColumn = 17, .counterMargin = "", .lowerCase = false,
+};
+
+SynonymWindow ResultsList(const Synorama& program) {
+  SynonymWindow list = kResultsList;
+  list.height = program.listHeight;
+  return list;
+}
 
 enum class Results { kShow, kStay };
 
@@ -36,30 +48,19 @@ void DrawKeyHelp(Popup& popup) {
 
 // Display steps 1 and 2: the list area blanked, the empty word line.
 void ClearListArea(Popup& popup) {
-  DrawBox(popup.screen, popup.windowAttribute, 0, popup.windowAttribute, 0, kListTop, kListLeft, kListBottom,
-          kListRight);
+  ClearSynonymWindow(popup.screen, ResultsList(popup.program), popup.windowAttribute);
   PrintAt(popup.screen, kEmptyField, kSearchRow, kSearchColumn);
 }
 
+// The head word, the list, the marker and the counter in the CurrentColor;
+// the marker column blanked in the window attribute rather than
+// WindowColors', so a monochrome window stays grey on black.
 void DrawList(Popup& popup) {
   Synorama& program = popup.program;
-  const int count = program.lookup.synonymCount;
-  int top = std::max(program.selectedSynonym - 4, 1);
-  int lines = std::min(program.listHeight, count);
-  if (count - top < lines - 1) top = std::max(count - lines + 1, 1);
-  // The window attribute rather than WindowColors', so a monochrome window stays grey on black.
-  DrawBox(popup.screen, 0, 0, popup.windowAttribute, 0, kListTop, kMarkerColumn, kMarkerBottom, kMarkerColumn);
-  for (int i = top; i <= top + lines - 1; ++i) {
-    const auto& text = program.lookup.list[static_cast<std::size_t>(i)].text;
-    PrintAt(popup.screen, std::string(text.begin(), text.end()), kFirstLineRow + i - top, kLineColumn);
-  }
-  if (program.selectedSynonym == 0) program.selectedSynonym = 1;
-  PrintAt(popup.screen, std::string(1, kMarker), kFirstLineRow + program.selectedSynonym - top, kMarkerColumn);
-  PrintAt(popup.screen, "(", kCounterRow, 17);
-  PrintAt(popup.screen, PaddedNumber(program.selectedSynonym), kCounterRow, 18);
-  PrintAt(popup.screen, " of ", kCounterRow, 20);
-  PrintAt(popup.screen, PaddedNumber(count), kCounterRow, 24);
-  PrintAt(popup.screen, ")", kCounterRow, 26);
+  const int current = popup.screen.currentColor;
+  const SynonymColors colors{.text = current, .window = popup.windowAttribute, .counter = current};
+  DrawSynonymList(popup.screen, ResultsList(program), colors, program.lookup, program.selectedSynonym,
+                  popup.counterCells);
 }
 
 // The NotFoundBox: false when the user leaves it for the prompt or the
@@ -95,7 +96,6 @@ bool ShowResult(Popup& popup, PopupStep& next) {
   Synorama& program = popup.program;
   ClearListArea(popup);
   if (!program.foundFlag && !NotFoundBox(popup, next)) return false;
-  PrintAt(popup.screen, SlotText(program.lookup.list[0]), kSearchRow, kSearchColumn);
   DrawList(popup);
   return true;
 }
@@ -127,13 +127,13 @@ PopupStep LookupFlow(Popup& popup) {
       case kCodeUp:
       case '8':
       case 'U':
-        if (--program.selectedSynonym < 1) program.selectedSynonym = count <= program.listHeight ? count : 1;
+        program.selectedSynonym = MarkAbove(ResultsList(program), program.selectedSynonym, count);
         DrawList(popup);
         break;
       case kCodeDown:
       case '2':
       case 'N':
-        if (++program.selectedSynonym > count) program.selectedSynonym = count <= program.listHeight ? 1 : count;
+        program.selectedSynonym = MarkBelow(ResultsList(program), program.selectedSynonym, count);
         DrawList(popup);
         break;
       case kCodeHome:

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <string>
 
-#include "database/data_directory.h"
+#include "common/running_program.h"
 #include "resident/hot_key.h"
 #include "screen/code_page.h"
 #include "screen/write_all.h"
@@ -81,13 +81,8 @@ int RunSynorama(int argc, char** argv, const SessionParts& parts) {
     case InfoRequest::None:
       break;
   }
-  ResidentServices services;
-  services.findResident = Find;
-  services.removeResident = Remove;
-  services.goResident = Go;
-  services.stayResident = Stay;
-  services.armedHotKey = Armed;
-  services.print = Print;
+  const ResidentServices services{.findResident = Find, .removeResident = Remove, .goResident = Go,
+                                  .stayResident = Stay, .armedHotKey = Armed, .print = Print};
   int status = StartUp(program, CommandTail(argc, argv), FindDataDirectory(), services);
   WriteAll(STDOUT_FILENO, pendingOutput);
   return status;

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "database/files.h"
 #include "database/records.h"
 #include "synorama/program.h"
 #include "synorama/resident_services.h"

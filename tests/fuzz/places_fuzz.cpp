@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/running_program.h"
 #include "database/data_directory.h"
-#include "database/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> values(1);

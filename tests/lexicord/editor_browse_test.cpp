@@ -253,7 +253,7 @@ namespace {
 TEST(ListWindow, HoldsForEveryCountAndSelection) {
   for (int count = 0; count <= 127; ++count) {
     for (int selected = 1; selected <= std::max(count, 1); ++selected) {
-      int first = FirstListed(selected, count);
+      int first = FirstListed(kEditorList, selected, count);
       int lines = std::min(8, count);
       EXPECT_GE(first, 1) << count << " " << selected;
       if (count == 0) continue;
@@ -268,10 +268,10 @@ TEST(ListWindow, HoldsForEveryCountAndSelection) {
 }
 
 TEST(ListWindow, CounterLine) {
-  EXPECT_EQ(CounterText(1, 0), "(  1 of  0 )");
-  EXPECT_EQ(CounterText(2, 3), "(  2 of  3 )");
-  EXPECT_EQ(CounterText(10, 12), "( 10 of 12 )");
-  EXPECT_EQ(CounterText(100, 127), "( 100 of 127 )");
+  EXPECT_EQ(CounterText(kEditorList, 1, 0), "(  1 of  0 )");
+  EXPECT_EQ(CounterText(kEditorList, 2, 3), "(  2 of  3 )");
+  EXPECT_EQ(CounterText(kEditorList, 10, 12), "( 10 of 12 )");
+  EXPECT_EQ(CounterText(kEditorList, 100, 127), "( 100 of 127 )");
 }
 
 // A word with 127 synonyms, the most an entry can hold: the counter reaches

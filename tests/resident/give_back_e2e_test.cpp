@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "database/files.h"
+#include "common/running_program.h"
 #include "pty_terminal.h"
 #include "support/temp_dir.h"
 

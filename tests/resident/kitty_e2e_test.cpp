@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "database/files.h"
 #include "database/records.h"
 #include "pty_terminal.h"
 #include "support/run_program.h"

@@ -14,8 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/running_program.h"
 #include "control_peer.h"
-#include "database/files.h"
 #include "pty_terminal.h"
 #include "resident/resident.h"
 #include "resident/resident_socket.h"

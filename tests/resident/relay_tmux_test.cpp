@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "database/files.h"
+#include "common/running_program.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/thesaurus_fixture.h"

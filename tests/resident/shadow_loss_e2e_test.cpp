@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "database/files.h"
+#include "common/running_program.h"
 #include "pty_terminal.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

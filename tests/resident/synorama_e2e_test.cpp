@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/running_program.h"
 #include "database/records.h"
-#include "database/files.h"
 #include "pty_terminal.h"
 #include "support/run_program.h"
 #include "support/thesaurus_fixture.h"

@@ -3,7 +3,6 @@
 // receives; on a pseudo-terminal whose other end is libvterm.
 #include <gtest/gtest.h>
 
-#include "database/files.h"
 #include "database/records.h"
 #include "pty_terminal.h"
 #include "support/run_program.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/files.h"
+#include "common/running_program.h"
 #include "harness/harness.h"
 #include "harness/screen_demo.h"
 #include "screen/keyboard.h"

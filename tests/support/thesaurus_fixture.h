@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// ProgramDirectory() too: the end-to-end tests find their helper programs
+// beside themselves.
+#include "common/running_program.h"
 #include "database/database.h"
 #include "support/temp_dir.h"
 

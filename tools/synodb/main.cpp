@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/running_program.h"
 #include "database/database.h"
 #include "database/files.h"
 #include "database/records.h"
