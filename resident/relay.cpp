@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
+constexpr int kReadsPerPoll = 4;
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 int signalWriteEnd = -1;
@@ -537,7 +538,11 @@ int RunRelay(Relay& relay, std::string_view banner, char* const* argv) {
       ApplyWindowSize(relay);
     }
     if (fds[2].revents & POLLOUT) SendToProgram(relay);
-    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) ReadProgram(relay);
+    // A busy program has more ready at once: a few reads before the next
+    // poll, few enough that the keys are never kept waiting.
+    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR))
+      for (int round = 0; round < kReadsPerPoll && ReadProgram(relay); ++round) {
+      }
     if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTerminal(relay);
     if (fds[3].revents) ServeShadow(relay.output.shadow, fds[3].revents);
     ServeControl(relay, fds + 4, count - 4);
