@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "screen/escape_tokenizer.h"
 #include "screen/write_all.h"
 
 namespace {
@@ -173,51 +174,73 @@ std::string KittyRestoreBytes(const KittyBridge& bridge) {
 }
 
 void FilterKittyOutput(KittyBridge& bridge, std::string_view in, std::string& out, std::string& replies) {
-  std::size_t copied = 0;
-  std::size_t i = in.find('\x1b');
-  while (i != std::string_view::npos && i + 1 < in.size()) {
-    char second = in[i + 1];
-    std::size_t next = i + 2;
-    if (second == 'c') {  // RIS: the terminal drops every flag, the program's stacks go too
+  std::size_t copied = 0;  // in[0, copied) is in `out` already
+  EscapeTokenizer tokenizer;
+  std::size_t start = 0;  // the open sequence's ESC
+  std::string csi;        // its bytes after ESC [, less controls carried out inside
+  std::string inside;     // those controls: they stay when the sequence goes
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (!InUnit(tokenizer)) {  // only sequences matter here
+      i = in.find('\x1b', i);
+      if (i == std::string_view::npos) break;
+      start = i;
+      csi.clear();
+      inside.clear();
+    }
+    auto byte = static_cast<std::uint8_t>(in[i]);
+    switch (StepToken(tokenizer, byte, TokenDialect::kOutput)) {
+      case TokenStep::kMore:
+        if (tokenizer.state == TokenState::kCsi && i > start + 1) csi += static_cast<char>(byte);
+        continue;
+      case TokenStep::kInside:
+        inside += static_cast<char>(byte);
+        continue;
+      case TokenStep::kBreak:  // ended before this byte, which starts afresh
+        --i;
+        continue;
+      case TokenStep::kRestart:  // the ESC that ended a string opens the next sequence
+        start = i - 1;
+        csi.clear();
+        inside.clear();
+        --i;
+        continue;
+      case TokenStep::kCancel: continue;
+      case TokenStep::kDone: break;
+    }
+    std::size_t next = i + 1;
+    if (next - start == 2 && byte == 'c') {  // RIS: the terminal drops every flag, the program's stacks go too
       bridge.screens[0] = bridge.screens[1] = KittyStack{};
       bridge.alternate = false;
       out.append(in.substr(copied, next - copied));
       out += KittyStartBytes(bridge);
       copied = next;
-    } else if (second == ']' || second == 'P' || second == '_' || second == '^' || second == 'X') {
-      std::size_t end = in.find_first_of("\a\x1b", next);  // a string ends at BEL or ST
-      next = end == std::string_view::npos ? in.size() : end + (in[end] == '\a' ? 1 : 0);
-    } else if (second == '[') {
-      std::size_t j = next;
-      while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x30 && static_cast<unsigned char>(in[j]) <= 0x3F) ++j;
-      std::size_t intermediates = j;
-      while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 && static_cast<unsigned char>(in[j]) <= 0x2F) ++j;
-      if (j >= in.size()) break;
-      char final = in[j];
-      next = j + 1;
-      char prefix = next - i > 3 ? in[i + 2] : 0;
-      std::string_view body = in.substr(i + 2, intermediates - i - 2);
-      bool plain = intermediates == j;
-      if (final == 'u' && plain && (prefix == '>' || prefix == '<' || prefix == '=' || prefix == '?')) {
-        out.append(in.substr(copied, i - copied));
-        int before = KittyTerminalFlags(bridge);
-        CarryRequest(bridge, prefix, body.substr(1), replies);
-        if (KittyTerminalFlags(bridge) != before) out += KittyStartBytes(bridge);
-        copied = next;
-      } else if (plain && prefix == '?' && (final == 'h' || final == 'l') && SwitchesScreen(body)) {
-        bool toAlternate = final == 'h';
-        if (toAlternate && !bridge.alternate) bridge.screens[1] = KittyStack{};  // a fresh screen, fresh flags
-        bridge.alternate = toAlternate;
-        out.append(in.substr(copied, next - copied));
-        out += KittyStartBytes(bridge);
-        copied = next;
-      } else if (final == 'p' && j == intermediates + 1 && in[intermediates] == '!') {  // DECSTR
-        out.append(in.substr(copied, next - copied));
-        out += KittyStartBytes(bridge);
-        copied = next;
-      }
+      continue;
     }
-    i = next < in.size() ? in.find('\x1b', next) : std::string_view::npos;
+    if (in[start + 1] != '[') continue;
+    std::size_t intermediates = csi.find_first_not_of("0123456789:;<=>?");
+    if (intermediates == std::string::npos) intermediates = csi.size();
+    std::string_view body = std::string_view(csi).substr(0, intermediates);
+    std::string_view between = std::string_view(csi).substr(intermediates);
+    char prefix = body.empty() ? 0 : body[0];
+    if (byte == 'u' && between.empty() && (prefix == '>' || prefix == '<' || prefix == '=' || prefix == '?')) {
+      out.append(in.substr(copied, start - copied));
+      out += inside;
+      int before = KittyTerminalFlags(bridge);
+      CarryRequest(bridge, prefix, body.substr(1), replies);
+      if (KittyTerminalFlags(bridge) != before) out += KittyStartBytes(bridge);
+      copied = next;
+    } else if (between.empty() && prefix == '?' && (byte == 'h' || byte == 'l') && SwitchesScreen(body)) {
+      bool toAlternate = byte == 'h';
+      if (toAlternate && !bridge.alternate) bridge.screens[1] = KittyStack{};  // a fresh screen, fresh flags
+      bridge.alternate = toAlternate;
+      out.append(in.substr(copied, next - copied));
+      out += KittyStartBytes(bridge);
+      copied = next;
+    } else if (byte == 'p' && between == "!") {  // DECSTR
+      out.append(in.substr(copied, next - copied));
+      out += KittyStartBytes(bridge);
+      copied = next;
+    }
   }
   out.append(in.substr(copied));
 }

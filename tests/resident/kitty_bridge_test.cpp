@@ -71,6 +71,8 @@ const OutputCase kOutputCases[] = {
     {"an ESC ends a string, as terminals have it", "\x1b]0;\x1b[>1u\a", "\x1b]0;\a", "", 1},
     {"a title then a request", "\x1b]0;t\x1b\\\x1b[>1u", "\x1b]0;t\x1b\\", "", 1},
     {"xterm's modifyOtherKeys goes on", "\x1b[>4;2m", "\x1b[>4;2m", "", 0},
+    {"a control inside a request is carried out, the request taken", "\x1b[>1\nu", "\n", "", 1},
+    {"CAN cancels a request", "\x1b[>1\x18u", "\x1b[>1\x18u", "", 0},
 };
 
 TEST(KittyBridge, ProgramOutput) {
