@@ -31,6 +31,8 @@ std::string RequestText(const ControlRequest& request) {
       return "DISARM " + identification;
     case ControlVerb::kArm:
       return "ARM " + identification + "\n" + std::to_string(request.hotKey) + "\n" + request.options;
+    case ControlVerb::kType:
+      return "TYPE " + identification + "\n" + request.keys;
   }
   return {};
 }
@@ -42,7 +44,9 @@ void CheckRequest(std::string_view message) {
   if (request.verb != ControlVerb::kArm) CHECK(message == RequestText(request));
   ControlRequest again;
   CHECK(ParseControlRequest(RequestText(request), kIdentification, again));
-  CHECK(again.verb == request.verb && again.hotKey == request.hotKey && again.options == request.options);
+  CHECK(again.verb == request.verb && again.hotKey == request.hotKey && again.options == request.options &&
+        again.keys == request.keys);
+  if (request.verb == ControlVerb::kType) CHECK(!request.keys.empty());
 }
 
 void CheckReply(std::string_view message) {
