@@ -24,7 +24,7 @@ int ProbeWaitMs() {
 
 bool HasTerminal() { return isatty(0) && isatty(1); }
 
-ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyText) {
+ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyText, std::string_view identification) {
   if (HotKeyBytes(hotKey).count > 0 || !KittyCanReport(hotKey) || !HasTerminal()) return ArmHotKey(hotKey, hotKeyText);
   KittyBridge& bridge = theRelay.terminal.keyEvents;
   if (!bridge.available) {
@@ -35,7 +35,7 @@ ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyTex
     // Inside a session this start never relays: the session's relay types
     // the keys for the shell instead.
     ResidentAnswer typed;
-    if (!probe.typeahead.empty() && !AskResident("TYPE", kIdentification, probe.typeahead, typed))
+    if (!probe.typeahead.empty() && !AskResident("TYPE", identification, probe.typeahead, typed))
       theRelay.program.input += probe.typeahead;
   }
   if (!bridge.available) return ArmHotKey(hotKey, hotKeyText);
@@ -69,6 +69,7 @@ int GoResident(std::uint16_t hotKey, std::string_view identification, const Popu
   relay.input.hotKey = armed;
   relay.input.hotKeyForms = HotKeyBytes(armed);
   relay.popup.hook = hook;
+  relay.control.identification = identification;
   return kArmed;
 }
 

@@ -22,8 +22,6 @@
 #include "screen/console.h"
 #include "screen/text_screen.h"
 
-inline constexpr std::string_view kIdentification = "-=- Synorama -=-";
-
 // Outcomes of GoResident.
 inline constexpr int kArmed = 0;
 inline constexpr int kResidentExists = 111;
@@ -53,8 +51,10 @@ struct PopupHook {
 // The key ArmHotKey (resident/hot_key.h) arms, on this terminal: a hot key
 // legacy key bytes cannot carry (Ctrl with left Shift) is armed as it is
 // when the terminal reports key events, which it is asked here, once (keys
-// typed meanwhile go to the shell later); elsewhere Ctrl+F12 stands in.
-ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyText);
+// typed meanwhile go to the shell later, through the session's relay of
+// `identification` when there is one); elsewhere Ctrl+F12 stands in.
+ArmedHotKey ArmHotKeyOnTerminal(std::uint16_t hotKey, std::string_view hotKeyText,
+                                std::string_view identification);
 
 // The installed check. The process id of the armed relay serving this
 // terminal for this user, or 0 when there is none (none running, disarmed,

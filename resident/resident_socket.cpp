@@ -107,9 +107,9 @@ std::string Reply(std::string_view status, std::string_view identification) {
 std::string Carry(Relay& relay, const ControlRequest& request) {
   switch (request.verb) {
     case ControlVerb::kFind:
-      return Reply(relay.input.armed ? "ARMED" : "DISARMED", kIdentification);
+      return Reply(relay.input.armed ? "ARMED" : "DISARMED", relay.control.identification);
     case ControlVerb::kDisarm: {
-      std::string reply = Reply(relay.input.armed ? "DONE" : "DISARMED", kIdentification);
+      std::string reply = Reply(relay.input.armed ? "DONE" : "DISARMED", relay.control.identification);
       relay.input.armed = false;
       relay.popup.requestPending = false;
       StopKeyEvents(relay);
@@ -130,11 +130,11 @@ std::string Carry(Relay& relay, const ControlRequest& request) {
         relay.popup.hook.applyOptions(relay.popup.hook.context, relay.popup.pendingOptions);
         relay.popup.optionsPending = false;
       }
-      return Reply("DONE", kIdentification);
+      return Reply("DONE", relay.control.identification);
     case ControlVerb::kType:
       relay.program.input += request.keys;
       SendToProgram(relay);
-      return Reply("DONE", kIdentification);
+      return Reply("DONE", relay.control.identification);
   }
   return {};
 }
@@ -147,7 +147,7 @@ void ServeClient(Relay& relay, ControlClient& client) {
   if (count > 0) {
     message.resize(static_cast<std::size_t>(count));
     ControlRequest request;
-    if (ParseControlRequest(message, kIdentification, request)) {
+    if (ParseControlRequest(message, relay.control.identification, request)) {
       std::string reply = Carry(relay, request);
       send(client.fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     }

@@ -56,6 +56,7 @@ struct ControlSocket {
   dev_t fileDevice = 0;  // which file is the relay's own, so only that one is removed
   ino_t fileInode = 0;
   std::array<ControlClient, kControlClients> clients;
+  std::string identification;  // the armed program's, named in every message
 };
 
 // The directory for the socket files, without a trailing '/', or "" when

@@ -9,6 +9,7 @@
 #include "resident/hot_key.h"
 #include "screen/code_page.h"
 #include "screen/write_all.h"
+#include "synorama/messages.h"
 #include "synorama/popup.h"
 #include "synorama/rearm_options.h"
 #include "synorama/startup.h"
@@ -58,7 +59,7 @@ int Stay(void*, std::string_view) {
 }
 
 void Armed(void*, std::int16_t& hotKey, std::string& hotKeyText) {
-  ArmedHotKey armed = ArmHotKeyOnTerminal(static_cast<std::uint16_t>(hotKey), Cp437ToUtf8(hotKeyText));
+  ArmedHotKey armed = ArmHotKeyOnTerminal(static_cast<std::uint16_t>(hotKey), Cp437ToUtf8(hotKeyText), kIdentification);
   hotKey = static_cast<std::int16_t>(armed.hotKey);
   hotKeyText = Utf8ToCp437(armed.text);
 }

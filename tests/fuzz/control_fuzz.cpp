@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "resident/resident.h"
 #include "resident/resident_socket.h"
+#include "synorama/messages.h"
 
 namespace {
 

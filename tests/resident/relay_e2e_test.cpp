@@ -21,6 +21,7 @@
 #include "resident/resident_socket.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "synorama/messages.h"
 
 namespace {
 

@@ -15,6 +15,9 @@
 
 namespace {
 
+// What a program arms the relay with, named in every message.
+constexpr std::string_view kTestIdentification = "-=- Test -=-";
+
 mode_t ModeOf(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
@@ -196,6 +199,7 @@ class ServeTest : public ListenTest {
   Relay relay;
   void SetUp() override {
     ASSERT_TRUE(ListenAt(relay.control, path));
+    relay.control.identification = kTestIdentification;
     relay.input.armed = true;
   }
   void TearDown() override { CloseControl(relay.control); }
@@ -223,7 +227,7 @@ TEST_F(ServeTest, AnswersWhileSilentClientsWait) {
   for (int i = 0; i < 3; ++i) silent.push_back(ConnectControl(path));
   AcceptAll(3);
   int asking = ConnectControl(path);
-  std::string request = "FIND " + std::string(kIdentification);
+  std::string request = "FIND " + std::string(kTestIdentification);
   ASSERT_EQ(send(asking, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
   pollfd wait{asking, POLLIN, 0};
   for (int turn = 0; turn < 100 && poll(&wait, 1, 0) == 0; ++turn) Turn(100);
@@ -231,7 +235,7 @@ TEST_F(ServeTest, AnswersWhileSilentClientsWait) {
   ssize_t count = recv(asking, reply, sizeof reply, MSG_DONTWAIT);
   ASSERT_GT(count, 0);
   EXPECT_EQ(std::string(reply, static_cast<std::size_t>(count)),
-            "ARMED " + std::to_string(getpid()) + " " + std::string(kIdentification));
+            "ARMED " + std::to_string(getpid()) + " " + std::string(kTestIdentification));
   for (int fd : silent) EXPECT_TRUE(StillWaiting(fd));
   EXPECT_EQ(Clients(), 3);
   close(asking);
@@ -270,7 +274,7 @@ TEST_F(ServeTest, AClientWhoseTimeIsUpIsDroppedAndTheTimeoutCountsItsDeadline) {
 }
 
 TEST_F(ServeTest, DisarmAndArmChangeTheRelay) {
-  std::string id(kIdentification);
+  std::string id(kTestIdentification);
   std::string pid = std::to_string(getpid());
   struct Step {
     std::string request, reply;
@@ -303,7 +307,7 @@ TEST_F(ServeTest, TypedKeysGoToTheProgram) {
   int program[2];
   ASSERT_EQ(pipe(program), 0);
   relay.program.master = program[1];
-  std::string id(kIdentification);
+  std::string id(kTestIdentification);
   for (bool armed : {true, false}) {
     relay.input.armed = armed;
     std::string request = "TYPE " + id + "\nls\r\x1b[A";
@@ -324,7 +328,7 @@ TEST_F(ServeTest, TypedKeysGoToTheProgram) {
 }
 
 TEST(ControlMessages, RequestsAreReadStrictly) {
-  std::string id(kIdentification);
+  std::string id(kTestIdentification);
   struct Case {
     std::string message;
     bool ok;
@@ -361,7 +365,7 @@ TEST(ControlMessages, RequestsAreReadStrictly) {
 }
 
 TEST(ControlMessages, RepliesAreReadStrictly) {
-  std::string id(kIdentification);
+  std::string id(kTestIdentification);
   struct Case {
     std::string message;
     bool ok;
