@@ -46,7 +46,7 @@ void DrawKeyHelp(Popup& popup) {
   PrintAt(popup.screen, kKeyHelpQuit, 18, kKeyHelpColumn);
 }
 
-// Display steps 1 and 2: the list area blanked, the empty word line.
+// Before a list is shown: the list area blanked, the word line emptied.
 void ClearListArea(Popup& popup) {
   ClearSynonymWindow(popup.screen, ResultsList(popup.program), popup.windowAttribute);
   PrintAt(popup.screen, kEmptyField, kSearchRow, kSearchColumn);
@@ -91,7 +91,7 @@ bool NotFoundBox(Popup& popup, PopupStep& next) {
   }
 }
 
-// The display step: false when the NotFoundBox leaves the results.
+// Shows the lookup's result: false when the NotFoundBox leaves the results.
 bool ShowResult(Popup& popup, PopupStep& next) {
   Synorama& program = popup.program;
   ClearListArea(popup);
