@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/harness.h"
+#include "harness/pty_program.h"
 #include "lexicord/expected_files.h"
 #include "support/run_program.h"
 
@@ -85,14 +85,14 @@ struct EditorOnPty : testing::Test {
   void Start(const std::string& tail = "", int rows = 25, int columns = 80) {
     std::string command = "printf 'user screen\\n'; exec '" + dir.path + "lexicord'" + (tail.empty() ? "" : " " + tail);
     ASSERT_TRUE(StartProgram(program, {"/bin/sh", "-c", command}, rows, columns));
-    ASSERT_TRUE(WaitSettled(program));
+    ASSERT_TRUE(WaitForQuiet(program));
   }
 
   // Types each key on its own and waits until the editor has drawn it.
   void Type(std::initializer_list<std::string_view> keys) {
     for (std::string_view key : keys) {
       SendKeys(program, key);
-      ASSERT_TRUE(WaitSettled(program)) << ScreenDump(*program.terminal);
+      ASSERT_TRUE(WaitForQuiet(program)) << ScreenDump(*program.terminal);
     }
   }
 
@@ -100,7 +100,7 @@ struct EditorOnPty : testing::Test {
   // user's screen back with its line, the terminal no longer raw.
   void Quit(std::string_view key = "q") {
     SendKeys(program, key);
-    ASSERT_TRUE(WaitExit(program));
+    ASSERT_TRUE(WaitForExit(program));
     EXPECT_TRUE(WIFEXITED(program.exitStatus) && WEXITSTATUS(program.exitStatus) == 0) << program.exitStatus;
     EXPECT_FALSE(program.terminal->alternateScreen);
     EXPECT_EQ(ScreenRow(program, 1).substr(0, 11), "user screen") << ScreenDump(*program.terminal);
@@ -209,7 +209,7 @@ TEST_F(EditorOnPty, KeysArrivingTogetherAreAllActedOn) {
   for (const Case& c : cases) {
     Type({kHome});
     SendKeys(program, c.burst);
-    ASSERT_TRUE(WaitSettled(program));
+    ASSERT_TRUE(WaitForQuiet(program));
     EXPECT_EQ(Counter(program), c.counter) << testing::PrintToString(c.burst);
   }
   EXPECT_EQ(Head(program), "BIG:");
@@ -361,7 +361,7 @@ TEST_F(EditorOnPty, ASecondEditorIsRefused) {
   Type({"h", "a", "p", "p", "y", "\r"});
   PtyProgram second;
   ASSERT_TRUE(StartProgram(second, {dir.path + "lexicord"}));
-  ASSERT_TRUE(WaitExit(second));
+  ASSERT_TRUE(WaitForExit(second));
   EXPECT_TRUE(WIFEXITED(second.exitStatus) && WEXITSTATUS(second.exitStatus) == 1);
   EXPECT_EQ(ScreenRow(second, 1).rfind("lexicord: another lexicord is editing this database ", 0), 0u)
       << ScreenDump(*second.terminal);
@@ -372,7 +372,7 @@ TEST_F(EditorOnPty, ASecondEditorIsRefused) {
   // Once the first has ended, an editor may start again.
   PtyProgram third;
   ASSERT_TRUE(StartProgram(third, {dir.path + "lexicord"}));
-  ASSERT_TRUE(WaitSettled(third));
+  ASSERT_TRUE(WaitForQuiet(third));
   EXPECT_EQ(Cells(third, 12, 20, 25), "Enter Word to Search For:");
   StopProgram(third);
   EXPECT_EQ(ReadDatabaseFiles(dir), before);
@@ -382,7 +382,7 @@ TEST_F(EditorOnPty, ASmallTerminalIsRefused) {
   for (auto [rows, columns] : {std::pair{24, 80}, std::pair{25, 79}}) {
     PtyProgram small;
     ASSERT_TRUE(StartProgram(small, {dir.path + "lexicord"}, rows, columns));
-    ASSERT_TRUE(WaitExit(small));
+    ASSERT_TRUE(WaitForExit(small));
     EXPECT_TRUE(WIFEXITED(small.exitStatus) && WEXITSTATUS(small.exitStatus) == 1) << rows << "x" << columns;
     EXPECT_EQ(ScreenRow(small, 1).rfind("lexicord: the editor needs a terminal of at least 80 x 25 ", 0), 0u)
         << ScreenDump(*small.terminal);
@@ -434,7 +434,7 @@ TEST_P(EditorKilled, GivesTheTerminalBack) {
   ASSERT_EQ(Head(program), "HAPPY:");
   EXPECT_FALSE(Cursor(program).visible);
   ::kill(program.pid, GetParam());
-  ASSERT_TRUE(WaitExit(program));
+  ASSERT_TRUE(WaitForExit(program));
   EXPECT_TRUE(WIFSIGNALED(program.exitStatus) && WTERMSIG(program.exitStatus) == GetParam()) << program.exitStatus;
   EXPECT_FALSE(program.terminal->alternateScreen);
   EXPECT_EQ(ScreenRow(program, 1).substr(0, 11), "user screen") << ScreenDump(*program.terminal);
