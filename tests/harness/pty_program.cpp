@@ -1,9 +1,13 @@
-// Programs under a pseudo-terminal. Settling is decided by looking at the
-// program, not by the clock: it is settled when every process of its
-// session sleeps in a wait without a timeout, its input is read and it
-// has written nothing for a short idle window. The window only covers the
-// moment between a write and the next wait; the overall deadline is there
-// for a program that never settles.
+// Programs under a pseudo-terminal. Quiet is decided by looking at the
+// program, not by the clock: every key typed has been read, every process
+// of its session sleeps or is stopped, and nothing it wrote is still on its
+// way. Polling either side of a pty first pushes through what the kernel
+// still holds for it, so a key just typed counts as unread and output just
+// written shows. A sleeping program may still be in a timed wait: the only
+// one our programs make is for the rest of an escape sequence, so after
+// keys that may be the start of one, quiet must outlast that timeout.
+#include "harness/pty_program.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,53 +17,96 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include <vterm.h>
-
-#include "harness/harness.h"
-#include "resident/shadow_screen.h"
+#include "screen/key_decoder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kIdleWindow = std::chrono::milliseconds(60);
 constexpr int kPumpMs = 5;
+// Two looks at least this far apart: a program between reading a key and
+// its next write never sleeps, so this only guards against one odd look.
+constexpr auto kQuietWindow = std::chrono::milliseconds(10);
+constexpr auto kEscapeQuietWindow = std::chrono::milliseconds(2 * kEscapeTimeoutMs);
 
-// Reads what the program wrote, feeds it to the terminal and passes the
-// terminal's answers back. True when anything arrived.
-bool Pump(PtyProgram& p, int waitMs) {
-  pollfd fd{p.master, POLLIN, 0};
-  if (poll(&fd, 1, waitMs) <= 0) return false;
-  bool any = false;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(p.master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    any = true;
-    p.output.append(buffer, n);
-    Feed(*p.terminal, std::string_view(buffer, n));
-  }
-  std::string replies = TakeReplies(*p.terminal);
-  if (!replies.empty()) SendKeys(p, replies);
-  return any;
-}
-
-bool Reap(PtyProgram& p) {
-  if (p.exited) return true;
+void Reap(PtyProgram& p) {
+  if (p.exited || p.pid <= 0) return;
   int status = 0;
-  if (waitpid(p.pid, &status, WNOHANG) != p.pid) return false;
+  if (waitpid(p.pid, &status, WNOHANG) != p.pid) return;
   p.exited = true;
   p.exitStatus = status;
-  return true;
 }
 
-// The process's state letter and session from /proc/pid/stat.
-bool ReadStat(const std::string& pid, char& state, long& session) {
-  std::ifstream in("/proc/" + pid + "/stat");
+// Writes all of `bytes`, keeping the program's output flowing meanwhile:
+// a program that draws while we type would otherwise block us both.
+void WriteToProgram(PtyProgram& p, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(p.master, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      Pump(p, kPumpMs);
+    } else {
+      return;
+    }
+  }
+}
+
+// The keyboard protocol's requests in the output not yet walked; the
+// answers to queries go to `replies`. Only whole sequences are taken.
+void WalkKeyProtocol(PtyProgram& p, std::string& replies) {
+  const std::string& out = p.output;
+  std::size_t i = p.keyScanned;
+  while ((i = out.find('\x1b', i)) != std::string::npos) {
+    if (i + 1 >= out.size()) break;
+    if (out[i + 1] == 'c') {
+      p.keyFlags[0] = p.keyFlags[1] = 0;
+      p.keyFlagsAlternate = false;
+      i += 2;
+      continue;
+    }
+    if (out[i + 1] != '[') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 2;
+    while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) ++j;
+    if (j >= out.size()) break;
+    std::string body = out.substr(i + 2, j - i - 2);
+    int& flags = p.keyFlags[p.keyFlagsAlternate ? 1 : 0];
+    char prefix = body.empty() ? 0 : body[0];
+    int value = 0, mode = 1;
+    if (prefix) std::sscanf(body.c_str() + 1, "%d;%d", &value, &mode);
+    if (out[j] == 'u' && prefix == '?') replies += "\x1b[?" + std::to_string(flags) + "u";
+    if (out[j] == 'u' && prefix == '=') flags = mode == 2 ? flags | value : mode == 3 ? flags & ~value : value;
+    if (out[j] == 'u' && prefix == '>') flags = value;  // the stack is not kept: the relay only sets
+    if (out[j] == 'u' && prefix == '<') flags = 0;
+    if ((out[j] == 'h' || out[j] == 'l') && (body == "?1049" || body == "?1047" || body == "?47"))
+      p.keyFlagsAlternate = out[j] == 'h';
+    i = j + 1;
+  }
+  p.keyScanned = i == std::string::npos ? out.size() : i;
+}
+
+// Whether every key typed has been read. A partial line in canonical mode
+// waits for the rest and counts as read.
+bool InputTaken(const PtyProgram& p) {
+  pollfd fd{p.slave, POLLIN, 0};
+  if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0) return false;
+  int unread = 0;
+  return !(ioctl(p.slave, FIONREAD, &unread) == 0 && unread > 0);
+}
+
+// The state letter and session of /proc/<pid>/stat or a task's stat.
+bool ReadStat(const std::string& path, char& state, long& session) {
+  std::ifstream in(path);
   std::string line;
   if (!std::getline(in, line)) return false;
   std::size_t close = line.rfind(')');
@@ -70,51 +117,63 @@ bool ReadStat(const std::string& pid, char& state, long& session) {
   return static_cast<bool>(fields);
 }
 
-// Whether a sleeping process waits for input (or for a child) and nothing
-// else: asleep in poll, ppoll, select or pselect without a timeout (a lone
-// Esc waiting for the rest of a sequence has one), read, epoll_wait, wait4,
-// pause or sigsuspend. When /proc/pid/syscall cannot be read here, the
-// sleeping state alone decides.
-bool WaitsForInput(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/syscall");
-  std::string number;
-  if (!(in >> number)) return true;
-  if (number == "running") return false;
-  std::vector<std::string> args(6);
-  for (auto& arg : args) in >> arg;
-  auto value = [](const std::string& text) { return std::strtoull(text.c_str(), nullptr, 0); };
-  switch (std::strtol(number.c_str(), nullptr, 10)) {
-    case 7: return static_cast<int>(static_cast<std::uint32_t>(value(args[2]))) < 0;  // poll(fds, n, ms)
-    case 271: return value(args[2]) == 0;                                              // ppoll(fds, n, timespec*)
-    case 23: case 270: return value(args[4]) == 0;                                     // select, pselect6
-    case 232: case 281: return static_cast<int>(static_cast<std::uint32_t>(value(args[3]))) < 0;  // epoll_wait
-    case 441: return value(args[4]) == 0;                                               // epoll_pwait2
-    case 0: case 61: case 34: case 130: return true;  // read, wait4, pause, rt_sigsuspend
-    default: return false;
+bool Asleep(char state) { return state == 'S' || state == 'T' || state == 't' || state == 'Z' || state == 'X'; }
+
+// Whether every thread of a process sleeps or is stopped.
+bool ThreadsAsleep(const std::string& pid) {
+  std::string tasks = "/proc/" + pid + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return true;  // it has just ended
+  bool asleep = true;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char state = 0;
+    long session = 0;
+    if (ReadStat(tasks + "/" + entry->d_name + "/stat", state, session) && !Asleep(state)) {
+      asleep = false;
+      break;
+    }
   }
+  closedir(dir);
+  return asleep;
 }
 
-bool SessionIdle(const PtyProgram& p) {
-  int unread = 0;
-  if (ioctl(p.slave, FIONREAD, &unread) == 0 && unread > 0) return false;
+// Whether every process of the program's session sleeps or is stopped.
+// Before setsid the program is not in its session yet: not asleep.
+bool SessionAsleep(const PtyProgram& p) {
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return true;
-  bool idle = true, leaderSeen = false;
+  bool asleep = true, leaderSeen = false;
   std::string leader = std::to_string(p.pid);
   while (dirent* entry = readdir(proc)) {
     if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
     char state = 0;
     long session = 0;
-    if (!ReadStat(entry->d_name, state, session) || session != p.pid) continue;
+    if (!ReadStat(std::string("/proc/") + entry->d_name + "/stat", state, session) || session != p.pid) continue;
     if (leader == entry->d_name) leaderSeen = true;
-    bool waiting = state == 'T' || state == 't' || state == 'Z' || (state == 'S' && WaitsForInput(entry->d_name));
-    if (!waiting) {
-      idle = false;
+    if (!Asleep(state) || !ThreadsAsleep(entry->d_name)) {
+      asleep = false;
       break;
     }
   }
   closedir(proc);
-  return idle && leaderSeen;  // before setsid the program is not in its session yet
+  return asleep && leaderSeen;
+}
+
+// Whether keys end in what may be the start of a longer sequence, which a
+// program waits for until its escape timeout.
+bool AwaitsMore(std::string_view keys) {
+  while (!keys.empty()) {
+    DecodedKey decoded = DecodeKey(keys, 0);
+    if (decoded.status == DecodeStatus::kIncomplete || decoded.consumed == 0) return true;
+    keys.remove_prefix(decoded.consumed);
+  }
+  return false;
+}
+
+void Drain(PtyProgram& p) {
+  while (Pump(p, 0)) {
+  }
 }
 
 }  // namespace
@@ -142,10 +201,14 @@ bool StartProgram(PtyProgram& p, const std::vector<std::string>& argv, int rows,
 
   // Everything the child needs is built before fork.
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
-  env.emplace_back("TERM=xterm-256color");
-  for (const auto& e : environment) env.push_back(e);
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  auto set = [&env](const std::string& entry) {
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+    env.push_back(entry);
+  };
+  set("TERM=xterm-256color");
+  for (const auto& e : environment) set(e);
   std::vector<char*> envp, args;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -173,59 +236,93 @@ bool StartProgram(PtyProgram& p, const std::vector<std::string>& argv, int rows,
 }
 
 void SendKeys(PtyProgram& p, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(p.master, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      Pump(p, kPumpMs);  // the program reads slower than we type: keep its output flowing
-    } else {
-      return;
-    }
-  }
+  p.unsettled += bytes;
+  WriteToProgram(p, bytes);
 }
 
 void ResizeTerminal(PtyProgram& p, int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  ResizeVterm(p.terminal->vt, rows, columns);
-  p.terminal->filter.tracker.rows = rows;
-  p.terminal->rows = rows;
-  p.terminal->columns = columns;
+  ResizeScreen(*p.terminal, rows, columns);
   ioctl(p.master, TIOCSWINSZ, &size);
 }
 
-bool WaitSettled(PtyProgram& p, std::chrono::milliseconds deadline) {
-  auto start = Clock::now();
-  auto lastActivity = start;
-  for (;;) {
-    if (Pump(p, kPumpMs)) lastActivity = Clock::now();
-    if (Reap(p)) {
-      while (Pump(p, 0)) {
-      }
-      return true;
+bool Pump(PtyProgram& p, int waitMs) {
+  bool any = false;
+  pollfd fd{p.master, POLLIN, 0};
+  if (poll(&fd, 1, waitMs) > 0) {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = read(p.master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      any = true;
+      p.output.append(buffer, static_cast<std::size_t>(n));
+      Feed(*p.terminal, std::string_view(buffer, static_cast<std::size_t>(n)));
     }
-    if (!SessionIdle(p)) lastActivity = Clock::now();
-    auto now = Clock::now();
-    if (now - lastActivity >= kIdleWindow) return true;
-    if (now - start >= deadline) return false;
   }
+  std::string replies;
+  if (p.keyEvents) WalkKeyProtocol(p, replies);  // before the device attributes, as terminals answer
+  replies += TakeReplies(*p.terminal);
+  if (p.holdReplies) p.heldReplies += replies;
+  else if (!replies.empty()) WriteToProgram(p, replies);
+  Reap(p);
+  return any;
 }
 
-bool WaitExit(PtyProgram& p, std::chrono::milliseconds deadline) {
-  auto start = Clock::now();
-  while (!Reap(p)) {
-    Pump(p, kPumpMs);
-    if (Clock::now() - start >= deadline) return false;
-  }
-  while (Pump(p, 0)) {
+void ReleaseReplies(PtyProgram& p) {
+  p.holdReplies = false;
+  std::string replies;
+  replies.swap(p.heldReplies);
+  WriteToProgram(p, replies);
+}
+
+bool WaitFor(PtyProgram& p, const std::function<bool()>& done, int deadlineMs) {
+  auto end = Clock::now() + std::chrono::milliseconds(deadlineMs);
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    Pump(p, 20);
   }
   return true;
 }
 
+bool WaitForText(PtyProgram& p, std::string_view text, int deadlineMs) {
+  return WaitFor(p, [&] { return ScreenText(p).find(text) != std::string::npos; }, deadlineMs);
+}
+
+bool WaitForQuiet(PtyProgram& p, int deadlineMs) {
+  auto end = Clock::now() + std::chrono::milliseconds(deadlineMs);
+  auto window = AwaitsMore(p.unsettled) ? kEscapeQuietWindow : kQuietWindow;
+  bool quiet = false;
+  Clock::time_point quietSince;
+  for (;;) {
+    bool arrived = Pump(p, kPumpMs);
+    if (p.exited) {
+      Drain(p);
+      p.unsettled.clear();
+      return true;
+    }
+    // The last Pump catches what the program wrote just before it slept.
+    bool quietNow = !arrived && InputTaken(p) && SessionAsleep(p) && !Pump(p, 0);
+    auto now = Clock::now();
+    if (quietNow && !quiet) quietSince = now;
+    quiet = quietNow;
+    if (quiet && now - quietSince >= window) {
+      p.unsettled.clear();
+      return true;
+    }
+    if (now >= end) return false;
+  }
+}
+
+bool WaitForExit(PtyProgram& p, int deadlineMs) {
+  if (!WaitFor(p, [&] { return p.exited; }, deadlineMs)) return false;
+  Drain(p);
+  return true;
+}
+
 void StopProgram(PtyProgram& p) {
-  if (p.pid > 0 && !Reap(p)) {
+  if (p.pid > 0 && !p.exited) {
     kill(p.pid, SIGKILL);
     int status = 0;
     waitpid(p.pid, &status, 0);
@@ -238,6 +335,13 @@ void StopProgram(PtyProgram& p) {
   p.master = p.slave = -1;
   delete p.terminal;
   p.terminal = nullptr;
+}
+
+bool Running(const PtyProgram& p) { return !p.exited; }
+
+int ExitCode(const PtyProgram& p) {
+  if (!p.exited) return -1;
+  return WIFEXITED(p.exitStatus) ? WEXITSTATUS(p.exitStatus) : 128 + WTERMSIG(p.exitStatus);
 }
 
 bool ModeAsAtStart(const PtyProgram& p) {
@@ -255,28 +359,23 @@ bool SynchronizedUpdateOpen(const PtyProgram& p) {
 
 std::string ScreenRow(const PtyProgram& p, int row) { return ScreenRow(*p.terminal, row); }
 std::vector<std::string> ScreenRows(const PtyProgram& p) { return ScreenRows(*p.terminal); }
+std::string RowText(const PtyProgram& p, int row) { return RowText(*p.terminal, row); }
+std::string ScreenText(const PtyProgram& p) { return ScreenText(*p.terminal); }
+TermSnapshot Snapshot(const PtyProgram& p) { return Snapshot(*p.terminal); }
 TerminalCursor Cursor(const PtyProgram& p) { return p.terminal->cursor; }
 
-namespace {
-
-std::string TrimRight(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-}  // namespace
-
 testing::AssertionResult RunScenario(PtyProgram& p, const std::vector<ScenarioStep>& steps) {
+  auto trimmed = [](std::string text) { return text.substr(0, text.find_last_not_of(' ') + 1); };
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const ScenarioStep& step = steps[i];
     SendKeys(p, step.keys);
-    if (!WaitSettled(p)) return testing::AssertionFailure() << "step " << i << ": the program did not settle\n"
-                                                            << ScreenDump(*p.terminal);
+    if (!WaitForQuiet(p)) return testing::AssertionFailure() << "step " << i << ": the program did not settle\n"
+                                                             << ScreenDump(*p.terminal);
     for (const ExpectedRow& expected : step.rows) {
-      std::string shown = TrimRight(ScreenRow(p, expected.row));
-      if (shown != TrimRight(expected.text))
+      std::string shown = RowText(p, expected.row);
+      if (shown != trimmed(expected.text))
         return testing::AssertionFailure() << "step " << i << ", row " << expected.row << ":\n  expected |"
-                                           << TrimRight(expected.text) << "|\n  shown    |" << shown << "|\n"
+                                           << trimmed(expected.text) << "|\n  shown    |" << shown << "|\n"
                                            << ScreenDump(*p.terminal);
     }
   }

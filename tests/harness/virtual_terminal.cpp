@@ -3,8 +3,9 @@
 #include <vterm.h>
 
 #include <array>
+#include <cstdio>
 
-#include "harness/harness.h"
+#include "harness/virtual_terminal.h"
 #include "resident/shadow_screen.h"
 #include "screen/code_page.h"
 
@@ -99,13 +100,22 @@ std::string TakeReplies(VirtualTerminal& terminal) {
   return replies;
 }
 
+void ResizeScreen(VirtualTerminal& terminal, int rows, int columns) {
+  ResizeVterm(terminal.vt, rows, columns);
+  terminal.filter.tracker.rows = rows;
+  terminal.rows = rows;
+  terminal.columns = columns;
+}
+
 std::string ScreenRow(const VirtualTerminal& terminal, int row) {
   std::string text;
   for (int column = 0; column < terminal.columns; ++column) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(terminal.screen, VTermPos{row - 1, column}, &cell);
-    AppendUtf8(text, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
-    if (cell.width == 2) ++column;
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // the right half of a wide character
+    if (cell.chars[0] == 0) text += ' ';
+    for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] != 0; ++k)
+      AppendUtf8(text, static_cast<char32_t>(cell.chars[k]));
   }
   return text;
 }
@@ -114,6 +124,17 @@ std::vector<std::string> ScreenRows(const VirtualTerminal& terminal) {
   std::vector<std::string> rows;
   for (int row = 1; row <= terminal.rows; ++row) rows.push_back(ScreenRow(terminal, row));
   return rows;
+}
+
+std::string RowText(const VirtualTerminal& terminal, int row) {
+  std::string text = ScreenRow(terminal, row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string ScreenText(const VirtualTerminal& terminal) {
+  std::string text;
+  for (int row = 1; row <= terminal.rows; ++row) text += RowText(terminal, row) + "\n";
+  return text;
 }
 
 int ScreenAttribute(const VirtualTerminal& terminal, int row, int column) {
@@ -136,4 +157,73 @@ std::string ScreenDump(const VirtualTerminal& terminal) {
   dump += "cursor " + std::to_string(terminal.cursor.row) + "," + std::to_string(terminal.cursor.column) +
           (terminal.cursor.visible ? " shown" : " hidden") + "\n";
   return dump;
+}
+
+namespace {
+
+void FillColour(const VTermColor& colour, int& type, int& index, int& red, int& green, int& blue) {
+  type = colour.type;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) index = colour.indexed.idx;
+  else red = colour.rgb.red, green = colour.rgb.green, blue = colour.rgb.blue;
+}
+
+std::string Describe(const TermCell& cell) {
+  std::string text;
+  for (char32_t c : cell.text) text += std::to_string(static_cast<long>(c)) + " ";
+  return "[" + text + "w" + std::to_string(cell.width) + " b" + std::to_string(cell.bold) + " u" +
+         std::to_string(cell.underline) + " r" + std::to_string(cell.reverse) + " fg" + std::to_string(cell.fgType) +
+         "/" + std::to_string(cell.fgIndex) + " bg" + std::to_string(cell.bgType) + "/" +
+         std::to_string(cell.bgIndex) + "]";
+}
+
+}  // namespace
+
+TermSnapshot Snapshot(const VirtualTerminal& terminal) {
+  TermSnapshot snapshot;
+  snapshot.rows = terminal.rows;
+  snapshot.columns = terminal.columns;
+  for (int row = 0; row < terminal.rows; ++row)
+    for (int column = 0; column < terminal.columns; ++column) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(terminal.screen, VTermPos{row, column}, &cell);
+      TermCell out;
+      // The right half of a wide character: libvterm leaves stale characters behind its mark.
+      int count = cell.chars[0] == static_cast<uint32_t>(-1) ? 1 : VTERM_MAX_CHARS_PER_CELL;
+      for (int k = 0; k < count && cell.chars[k]; ++k)
+        if (!(k == 0 && cell.chars[0] == ' ')) out.text += static_cast<char32_t>(cell.chars[k]);
+      out.width = cell.width;
+      out.bold = cell.attrs.bold;
+      out.italic = cell.attrs.italic;
+      out.blink = cell.attrs.blink;
+      out.reverse = cell.attrs.reverse;
+      out.strike = cell.attrs.strike;
+      out.underline = cell.attrs.underline;
+      FillColour(cell.fg, out.fgType, out.fgIndex, out.fgRed, out.fgGreen, out.fgBlue);
+      FillColour(cell.bg, out.bgType, out.bgIndex, out.bgRed, out.bgGreen, out.bgBlue);
+      // Nothing of the right half of a wide character shows but the character itself.
+      if (cell.chars[0] == static_cast<uint32_t>(-1)) out = TermCell{out.text};
+      snapshot.cells.push_back(out);
+    }
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal.vt), &cursor);
+  snapshot.cursorRow = cursor.row + 1;
+  snapshot.cursorColumn = cursor.col + 1;
+  snapshot.cursorVisible = terminal.cursor.visible;
+  snapshot.cursorShape = terminal.cursor.shape;
+  return snapshot;
+}
+
+std::string FirstDifference(const TermSnapshot& a, const TermSnapshot& b) {
+  if (a.rows != b.rows || a.columns != b.columns) return "size";
+  for (int row = 1; row <= a.rows; ++row)
+    for (int column = 1; column <= a.columns; ++column)
+      if (!(a.at(row, column) == b.at(row, column)))
+        return std::to_string(row) + "," + std::to_string(column) + ": " + Describe(a.at(row, column)) + " vs " +
+               Describe(b.at(row, column));
+  if (a.cursorRow != b.cursorRow || a.cursorColumn != b.cursorColumn)
+    return "cursor " + std::to_string(a.cursorRow) + "," + std::to_string(a.cursorColumn) + " vs " +
+           std::to_string(b.cursorRow) + "," + std::to_string(b.cursorColumn);
+  if (a.cursorVisible != b.cursorVisible) return "cursor visibility";
+  if (a.cursorShape != b.cursorShape) return "cursor shape";
+  return "";
 }

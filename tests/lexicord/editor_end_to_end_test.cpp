@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/harness.h"
+#include "harness/pty_program.h"
 #include "lexicord/expected_files.h"
 #include "support/run_program.h"
 
@@ -63,36 +63,58 @@ int MarkerRow(const PtyProgram& program) {
   return 0;
 }
 
+// The database, its colours and the editor are made once for the suite
+// and copied for each test, which may change them.
 struct EditorOnPty : testing::Test {
+  static inline TempDir* made = nullptr;
+  static inline int configStatus = -1;
   TempDir dir;
   PtyProgram program;
   DatabaseFiles before;
 
-  void SetUp() override { Build(kThesaurus); }
+  static void SetUpTestSuite() {
+    made = new TempDir;
+    BuildFixture(*made, kThesaurus);
+    configStatus = RunProgram(ProgramPath("synodb"), {"config", "--title", "14,1", "--window", "15,1", "--keyhelp",
+                                                      "0,3", "--status", "15,4", *made / "SYNORAMA.CFG"})
+                       .status;
+    InstallProgram("lexicord", made->path);
+  }
+  static void TearDownTestSuite() {
+    delete made;
+    made = nullptr;
+  }
 
-  void Build(std::string_view thesaurus) {
-    BuildFixture(dir, thesaurus);
-    ASSERT_EQ(RunProgram(ProgramPath("synodb"), {"config", "--title", "14,1", "--window", "15,1", "--keyhelp",
-                                                   "0,3", "--status", "15,4", dir / "SYNORAMA.CFG"})
-                  .status,
-              0);
-    InstallProgram("lexicord", dir.path);
+  void SetUp() override {
+    ASSERT_EQ(configStatus, 0);
+    for (const char* name : {"SYNORAMA.DAT", "SYNORAMA.NDX", "SYNORAMA.SRT", "SYNORAMA.CFG"})
+      WriteFileBytes(dir / name, ReadFileBytes(*made / name));
+    // The editor looks for its files beside itself: a link will do, where one can be made.
+    if (::link((*made / "lexicord").c_str(), (dir / "lexicord").c_str()) != 0) InstallProgram("lexicord", dir.path);
     before = ReadDatabaseFiles(dir);
   }
 
   // Starts the editor as a shell would, after the shell wrote a line of
   // its own, and waits for the Find prompt.
-  void Start(const std::string& tail = "", int rows = 25, int columns = 80) {
-    std::string command = "printf 'user screen\\n'; exec '" + dir.path + "lexicord'" + (tail.empty() ? "" : " " + tail);
+  void Start(int rows = 25, int columns = 80) {
+    std::string command = "printf 'user screen\\n'; exec '" + dir.path + "lexicord'";
     ASSERT_TRUE(StartProgram(program, {"/bin/sh", "-c", command}, rows, columns));
-    ASSERT_TRUE(WaitSettled(program));
+    ASSERT_TRUE(WaitForQuiet(program));
+  }
+
+  // Starts the editor and finds `word`, typed in one go: the tests that
+  // start here are about what comes after.
+  void StartOn(std::string_view word, int rows = 25, int columns = 80) {
+    Start(rows, columns);
+    SendKeys(program, std::string(word) + "\r");
+    ASSERT_TRUE(WaitForQuiet(program)) << ScreenDump(*program.terminal);
   }
 
   // Types each key on its own and waits until the editor has drawn it.
   void Type(std::initializer_list<std::string_view> keys) {
     for (std::string_view key : keys) {
       SendKeys(program, key);
-      ASSERT_TRUE(WaitSettled(program)) << ScreenDump(*program.terminal);
+      ASSERT_TRUE(WaitForQuiet(program)) << ScreenDump(*program.terminal);
     }
   }
 
@@ -100,7 +122,7 @@ struct EditorOnPty : testing::Test {
   // user's screen back with its line, the terminal no longer raw.
   void Quit(std::string_view key = "q") {
     SendKeys(program, key);
-    ASSERT_TRUE(WaitExit(program));
+    ASSERT_TRUE(WaitForExit(program));
     EXPECT_TRUE(WIFEXITED(program.exitStatus) && WEXITSTATUS(program.exitStatus) == 0) << program.exitStatus;
     EXPECT_FALSE(program.terminal->alternateScreen);
     EXPECT_EQ(ScreenRow(program, 1).substr(0, 11), "user screen") << ScreenDump(*program.terminal);
@@ -146,8 +168,7 @@ TEST_F(EditorOnPty, EmptyFindAtStartEndsAndGivesTheScreenBack) {
 }
 
 TEST_F(EditorOnPty, BrowsingWithEveryKindOfKey) {
-  Start();
-  Type({"h", "a", "p", "p", "y", "\r"});
+  StartOn("happy");
   Type({kUp});
   EXPECT_EQ(MarkerRow(program), 16) << "five synonyms: Up from the first wraps to the last";
   EXPECT_EQ(Counter(program), "(  5 of  5 )  ");
@@ -204,12 +225,11 @@ TEST_F(EditorOnPty, KeysArrivingTogetherAreAllActedOn) {
       {"nnnn" + std::string(kUp) + std::string(kUp), "(  3 of 12 )  "},
       {std::string(kEnd) + std::string(kHome) + "2", "(  2 of 12 )  "},
   };
-  Start();
-  Type({"b", "i", "g", "\r"});
+  StartOn("big");
   for (const Case& c : cases) {
     Type({kHome});
     SendKeys(program, c.burst);
-    ASSERT_TRUE(WaitSettled(program));
+    ASSERT_TRUE(WaitForQuiet(program));
     EXPECT_EQ(Counter(program), c.counter) << testing::PrintToString(c.burst);
   }
   EXPECT_EQ(Head(program), "BIG:");
@@ -221,8 +241,8 @@ TEST_F(EditorOnPty, AddASynonymExistingNewAndListed) {
   const WordNumber happy = expected.Number("HAPPY"), lonely = expected.Number("LONELY");
   std::vector<WordNumber> happyLinks = expected.Links(happy);
 
-  Start();
-  Type({"h", "a", "p", "p", "y", "\r", "a"});
+  StartOn("happy");
+  Type({"a"});
   EXPECT_EQ(Cells(program, 12, 20, 21), "Enter Synonym to Add:");
   Type({"l", "o", "n", "e", "l", "y", "\r"});
   EXPECT_EQ(Head(program), "HAPPY:");
@@ -253,8 +273,8 @@ TEST_F(EditorOnPty, AddASynonymExistingNewAndListed) {
 
 TEST_F(EditorOnPty, AddANewWord) {
   ExpectedFiles expected(dir);
-  Start();
-  Type({"h", "a", "p", "p", "y", "\r", kIns});
+  StartOn("happy");
+  Type({kIns});
   EXPECT_EQ(Cells(program, 12, 20, 28), "Enter New Word for Database:");
   Type({"s", "m", "i", "l", "e", "\r"});
   EXPECT_EQ(Head(program), "SMILE:");
@@ -278,8 +298,8 @@ TEST_F(EditorOnPty, DeleteSynonymsDownToTheLastAndTheOnly) {
   const WordNumber happy = expected.Number("HAPPY"), tree = expected.Number("TREE");
   const WordNumber glad = expected.Number("GLAD"), joyful = expected.Number("JOYFUL");
   const WordNumber cheerful = expected.Number("CHEERFUL"), merry = expected.Number("MERRY");
-  Start();
-  Type({"h", "a", "p", "p", "y", "\r", kEnd, "d"});
+  StartOn("happy");
+  Type({kEnd, "d"});
   EXPECT_EQ(Counter(program), "(  4 of  4 )  ") << "deleting the last marks the new last";
   EXPECT_EQ(Line(program, 16), "") << "content is gone";
   expected.Log("HAPPY (D) CONTENT");
@@ -302,8 +322,8 @@ TEST_F(EditorOnPty, DeleteSynonymsDownToTheLastAndTheOnly) {
 
 TEST_F(EditorOnPty, DeleteEntryAnsweredNoThenYes) {
   ExpectedFiles expected(dir);
-  Start();
-  Type({"t", "r", "e", "e", "\r", kDel});
+  StartOn("tree");
+  Type({kDel});
   EXPECT_EQ(Cells(program, 12, 20, 17), "Delete TREE?  Y/N");
   EXPECT_EQ(ScreenAttribute(*program.terminal, 12, 20), 0x4F);
   EXPECT_EQ(ScreenAttribute(*program.terminal, 6, 11), 0x30) << "the question clears the area in KeyHelpColors";
@@ -336,8 +356,8 @@ TEST_F(EditorOnPty, MovingSynonyms) {
   ExpectedFiles expected(dir);
   const WordNumber happy = expected.Number("HAPPY");
   std::vector<WordNumber> links = expected.Links(happy);  // glad, joyful, cheerful, merry, content
-  Start();
-  Type({"h", "a", "p", "p", "y", "\r", "m"});
+  StartOn("happy");
+  Type({"m"});
   EXPECT_EQ(Cells(program, 1, 1, 16), "MOVING SYNONYMS ");
   Type({kUp});
   EXPECT_EQ(Line(program, 12), "glad") << "Up on the first changes nothing";
@@ -357,11 +377,10 @@ TEST_F(EditorOnPty, MovingSynonyms) {
 }
 
 TEST_F(EditorOnPty, ASecondEditorIsRefused) {
-  Start();
-  Type({"h", "a", "p", "p", "y", "\r"});
+  StartOn("happy");
   PtyProgram second;
   ASSERT_TRUE(StartProgram(second, {dir.path + "lexicord"}));
-  ASSERT_TRUE(WaitExit(second));
+  ASSERT_TRUE(WaitForExit(second));
   EXPECT_TRUE(WIFEXITED(second.exitStatus) && WEXITSTATUS(second.exitStatus) == 1);
   EXPECT_EQ(ScreenRow(second, 1).rfind("lexicord: another lexicord is editing this database ", 0), 0u)
       << ScreenDump(*second.terminal);
@@ -372,7 +391,7 @@ TEST_F(EditorOnPty, ASecondEditorIsRefused) {
   // Once the first has ended, an editor may start again.
   PtyProgram third;
   ASSERT_TRUE(StartProgram(third, {dir.path + "lexicord"}));
-  ASSERT_TRUE(WaitSettled(third));
+  ASSERT_TRUE(WaitForQuiet(third));
   EXPECT_EQ(Cells(third, 12, 20, 25), "Enter Word to Search For:");
   StopProgram(third);
   EXPECT_EQ(ReadDatabaseFiles(dir), before);
@@ -382,15 +401,14 @@ TEST_F(EditorOnPty, ASmallTerminalIsRefused) {
   for (auto [rows, columns] : {std::pair{24, 80}, std::pair{25, 79}}) {
     PtyProgram small;
     ASSERT_TRUE(StartProgram(small, {dir.path + "lexicord"}, rows, columns));
-    ASSERT_TRUE(WaitExit(small));
+    ASSERT_TRUE(WaitForExit(small));
     EXPECT_TRUE(WIFEXITED(small.exitStatus) && WEXITSTATUS(small.exitStatus) == 1) << rows << "x" << columns;
     EXPECT_EQ(ScreenRow(small, 1).rfind("lexicord: the editor needs a terminal of at least 80 x 25 ", 0), 0u)
         << ScreenDump(*small.terminal);
     EXPECT_FALSE(small.terminal->alternateScreen);
   }
   // A larger one shows the editor at its top left.
-  Start("", 40, 120);
-  Type({"h", "a", "p", "p", "y", "\r"});
+  StartOn("happy", 40, 120);
   EXPECT_EQ(Head(program), "HAPPY:");
   EXPECT_EQ(Cells(program, 12, 81, 40), std::string(40, ' '));
   Quit();
@@ -429,12 +447,11 @@ TEST_F(EditorOnPty, NoTerminalIsRefused) {
 class EditorKilled : public EditorOnPty, public testing::WithParamInterface<int> {};
 
 TEST_P(EditorKilled, GivesTheTerminalBack) {
-  Start();
-  Type({"h", "a", "p", "p", "y", "\r"});
+  StartOn("happy");
   ASSERT_EQ(Head(program), "HAPPY:");
   EXPECT_FALSE(Cursor(program).visible);
   ::kill(program.pid, GetParam());
-  ASSERT_TRUE(WaitExit(program));
+  ASSERT_TRUE(WaitForExit(program));
   EXPECT_TRUE(WIFSIGNALED(program.exitStatus) && WTERMSIG(program.exitStatus) == GetParam()) << program.exitStatus;
   EXPECT_FALSE(program.terminal->alternateScreen);
   EXPECT_EQ(ScreenRow(program, 1).substr(0, 11), "user screen") << ScreenDump(*program.terminal);

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/harness.h"
+#include "harness/pty_program.h"
 #include "lexicord/expected_files.h"
 #include "support/run_program.h"
 

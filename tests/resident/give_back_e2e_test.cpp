@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/running_program.h"
-#include "pty_terminal.h"
+#include "harness/pty_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -49,28 +49,27 @@ const GiveBackCase kCases[] = {
 class GiveBackTest : public ::testing::TestWithParam<GiveBackCase> {
  protected:
   TempDir dir;
-  PtyTerminal term;
+  PtyProgram term;
 };
 
 TEST_P(GiveBackTest, TheProgramGoesOnAsIfNothingHadHappened) {
   const GiveBackCase& c = GetParam();
-  ASSERT_TRUE(
-      StartInPty(term, 25, 80, {ProgramDirectory() + "relay_demo"},
-                 {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
+  ASSERT_TRUE(StartProgram(term, {ProgramDirectory() + "relay_demo"}, 25, 80,
+                           {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
-  Send(term, c.draw + "\r");
+  SendKeys(term, c.draw + "\r");
   ASSERT_TRUE(WaitForText(term, c.drawn)) << ScreenText(term);
   TermSnapshot before = Snapshot(term);
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
-  std::size_t popDown = term.program.output.size();
-  Send(term, "\x1b");
+  std::size_t popDown = term.output.size();
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); }))
       << FirstDifference(Snapshot(term), before);
-  std::string repaint = term.program.output.substr(popDown);
+  std::string repaint = term.output.substr(popDown);
   for (const std::string& part : c.repaintHas) EXPECT_NE(repaint.find(part), std::string::npos) << part.substr(1);
   for (const std::string& part : c.repaintLacks) EXPECT_EQ(repaint.find(part), std::string::npos) << part;
-  Send(term, "\r");  // the program goes on
+  SendKeys(term, "\r");  // the program goes on
   ASSERT_TRUE(WaitForText(term, c.afterwards)) << ScreenText(term);
 }
 
@@ -102,26 +101,25 @@ TEST(Resize, ThePopUpBeforeAndDuringAResize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    PtyTerminal term;
-    ASSERT_TRUE(
-        StartInPty(term, 25, 100, {ProgramDirectory() + "relay_demo"},
-                   {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
+    PtyProgram term;
+    ASSERT_TRUE(StartProgram(term, {ProgramDirectory() + "relay_demo"}, 25, 100,
+                             {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
-    Send(term, "clear\r");  // the banner's frame would pass for the window's
+    SendKeys(term, "clear\r");  // the banner's frame would pass for the window's
     ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 1) == "sh$"; })) << ScreenText(term);
-    Send(term, "printf '" + c.text + "hap''py'; read v; echo \"[$v]\"\r");
+    SendKeys(term, "printf '" + c.text + "hap''py'; read v; echo \"[$v]\"\r");
     ASSERT_TRUE(WaitForText(term, "\nhappy")) << ScreenText(term);
     if (!c.whilePoppedUp) {
-      ResizeTerminal(term.program, c.rows, c.columns);
+      ResizeTerminal(term, c.rows, c.columns);
       Pump(term, 200);
     }
     TermSnapshot before = Snapshot(term);
-    Send(term, kHotKey);
+    SendKeys(term, kHotKey);
     ASSERT_TRUE(WaitForText(term, "WORD: " + c.word + " ")) << ScreenText(term);
     if (c.whilePoppedUp) {
-      ResizeTerminal(term.program, c.rows, c.columns);
+      ResizeTerminal(term, c.rows, c.columns);
     } else {
-      Send(term, "\x1b");
+      SendKeys(term, "\x1b");
     }
     ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }))
         << ScreenText(term);
@@ -131,7 +129,7 @@ TEST(Resize, ThePopUpBeforeAndDuringAResize) {
       EXPECT_EQ(Snapshot(term).cursorRow, before.cursorRow);
       EXPECT_EQ(Snapshot(term).cursorColumn, before.cursorColumn);
     }
-    Send(term, "\r");
+    SendKeys(term, "\r");
     ASSERT_TRUE(WaitForText(term, "\n[]\nsh$")) << ScreenText(term);  // the program had no report typed in
   }
 }
@@ -151,19 +149,18 @@ std::string Visible(std::string_view bytes) {
 // still, not the blinking block that "CSI 0 SP q" makes of it in xterm.
 TEST(CursorStyle, ThePopDownGivesBackTheTerminalsOwnStyle) {
   TempDir dir;
-  PtyTerminal term;
-  ASSERT_TRUE(
-      StartInPty(term, 25, 80, {ProgramDirectory() + "relay_demo"},
-                 {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
-  Feed(*term.program.terminal, "\x1b[2 q");  // before the relay's question reaches it
+  PtyProgram term;
+  ASSERT_TRUE(StartProgram(term, {ProgramDirectory() + "relay_demo"}, 25, 80,
+                           {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
+  Feed(*term.terminal, "\x1b[2 q");  // before the relay's question reaches it
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
-  EXPECT_FALSE(term.program.terminal->cursor.blink) << Visible(term.program.output);
-  EXPECT_EQ(term.program.terminal->cursor.shape, 1);
-  EXPECT_TRUE(term.program.terminal->cursor.visible);
+  EXPECT_FALSE(term.terminal->cursor.blink) << Visible(term.output);
+  EXPECT_EQ(term.terminal->cursor.shape, 1);
+  EXPECT_TRUE(term.terminal->cursor.visible);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 
 #include "common/running_program.h"
 #include "control_peer.h"
-#include "pty_terminal.h"
+#include "common/running_program.h"
+#include "harness/pty_program.h"
 #include "resident/resident.h"
 #include "resident/resident_socket.h"
 #include "support/run_program.h"
@@ -27,27 +28,10 @@ namespace {
 
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 
-// Where the relays of a test look for each other, given back afterwards:
-// the test's own directories are gone by then.
-struct SavedPlaces {
-  std::string names[2] = {"XDG_RUNTIME_DIR", "TMPDIR"};
-  std::string values[2];
-  bool set[2] = {};
-  SavedPlaces() {
-    for (int i = 0; i < 2; ++i)
-      if (const char* value = getenv(names[i].c_str())) set[i] = true, values[i] = value;
-  }
-  ~SavedPlaces() {
-    for (int i = 0; i < 2; ++i)
-      set[i] ? setenv(names[i].c_str(), values[i].c_str(), 1) : unsetenv(names[i].c_str());
-  }
-};
-
 class RelayTest : public ::testing::Test {
  protected:
-  SavedPlaces saved;
   TempDir dir;
-  PtyTerminal term;
+  PtyProgram term;
   std::string bin = ProgramDirectory();
   std::string log = dir / "keys.log";
   std::string run = dir / "run";  // the session's private directory, where the relay is found
@@ -62,13 +46,13 @@ class RelayTest : public ::testing::Test {
         "SHELL=/bin/sh",          "PS1=sh$ ",           "ENV=",
         "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path, "XDG_DATA_HOME=" + dir.path};
     environment.insert(environment.end(), env.begin(), env.end());
-    ASSERT_TRUE(StartInPty(term, rows, columns, argv, environment));
+    ASSERT_TRUE(StartProgram(term, argv, rows, columns, environment));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   }
   // The relay's socket file in `directory`: the one there, named after the
   // pseudo-terminal of the shell, which the test cannot see.
   std::string SocketPath(const std::string& directory);
-  void Type(const std::string& line) { Send(term, line + "\r"); }
+  void Type(const std::string& line) { SendKeys(term, line + "\r"); }
   void StartScript() {
     Type(bin + "screen_script " + log);
     ASSERT_TRUE(WaitFor(term, [&] {
@@ -79,14 +63,14 @@ class RelayTest : public ::testing::Test {
   // The program has received everything sent so far when this key comes back in its log.
   void Sync(char key) {
     std::size_t before = ReadFileText(log).size();
-    Send(term, std::string(1, key));
+    SendKeys(term, std::string(1, key));
     ASSERT_TRUE(WaitFor(term, [&] {
       std::string text = ReadFileText(log);
       return text.size() > before && text.back() == key;
     }));
   }
   void PopUp(std::string_view word, int number) {
-    Send(term, kHotKey);
+    SendKeys(term, kHotKey);
     ASSERT_TRUE(WaitForText(term, "WORD: " + std::string(word))) << ScreenText(term);
     ASSERT_TRUE(WaitForText(term, "POPUP " + std::to_string(number))) << ScreenText(term);
   }
@@ -100,7 +84,7 @@ class RelayTest : public ::testing::Test {
   ASSERT_TRUE(WaitForText(term, "back 4")) << ScreenText(term);
   }
   void PopDownTo(const TermSnapshot& before) {
-    Send(term, "\x1b");
+    SendKeys(term, "\x1b");
     bool same = WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); });
     EXPECT_TRUE(same) << FirstDifference(Snapshot(term), before) << "\n" << ScreenText(term);
   }
@@ -112,7 +96,7 @@ TEST_F(RelayTest, HotKeyPopsUpWithTheWordAndEscGivesEveryCellBack) {
   Sync('a');
   TermSnapshot before = Snapshot(term);
   PopUp("HAPPY", 1);
-  Send(term, "x");  // a key for the pop-up, not for the program
+  SendKeys(term, "x");  // a key for the pop-up, not for the program
   ASSERT_TRUE(WaitForText(term, "KEYS: 120/45/0"));
   PopDownTo(before);
   Sync('b');
@@ -133,7 +117,7 @@ TEST_F(RelayTest, OtherKeysReachTheProgramUnchanged) {
   StartRelay();
   StartScript();
   std::string keys = "hello\x1b[A\x1b[1;5D\x1bx\x7f\t\xc3\xa9\x1b[15~";
-  Send(term, keys);
+  SendKeys(term, keys);
   Sync('.');
   EXPECT_EQ(ReadFileText(log), keys + ".");
 }
@@ -144,9 +128,9 @@ TEST_F(RelayTest, TheHotKeyAsRxvtUnicodeSendsIt) {
   StartRelay();
   StartScript();
   Sync('a');
-  Send(term, "\x1b[24^");
+  SendKeys(term, "\x1b[24^");
   ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
   Sync('b');
   EXPECT_EQ(ReadFileText(log), "ab");
@@ -161,11 +145,11 @@ TEST_F(RelayTest, OtherTerminalsKeysAreWholeKeys) {
   Sync('a');
   TermSnapshot before = Snapshot(term);
   PopUp("HAPPY", 1);
-  Send(term, "\x1b[[A\x1b[P\x1b[24$x");
+  SendKeys(term, "\x1b[[A\x1b[P\x1b[24$x");
   ASSERT_TRUE(WaitForText(term, "KEYS: 0/59/0 0/83/0 0/136/2 120/45/0")) << ScreenText(term);
   PopDownTo(before);
   std::string keys = "\x1b[24$b\x1b[[Ac\x1b[Pd";
-  Send(term, keys);
+  SendKeys(term, keys);
   Sync('.');
   EXPECT_EQ(ReadFileText(log), "a" + keys + ".");
 }
@@ -174,7 +158,7 @@ TEST_F(RelayTest, TheHotKeyInsideAPasteIsText) {
   StartRelay();
   StartScript();
   std::string paste = "\x1b[200~" + std::string(kHotKey) + "\x1b[201~";
-  Send(term, paste);
+  SendKeys(term, paste);
   Sync('.');
   EXPECT_EQ(ReadFileText(log), paste + ".");
 }
@@ -198,11 +182,11 @@ TEST_F(RelayTest, PopsUpOverTheAlternateScreenAndKeepsTheMainOne) {
 TEST_F(RelayTest, PopsUpDuringALongStreamAndLosesNothing) {
   StartRelay();
   StartScript();
-  Send(term, "\x0f");
-  Send(term, kHotKey);
+  SendKeys(term, "\x0f");
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
   EXPECT_EQ(ScreenText(term).find("BURST DONE"), std::string::npos);  // over the stream, not after it
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitForText(term, "BURST DONE glad", 60000)) << ScreenText(term);
   // Every line arrived whole and in order, as the program wrote them.
   EXPECT_EQ(RowText(term, 24), "020000 café ─ word and some more text to fill the line up");
@@ -217,7 +201,7 @@ TEST_F(RelayTest, ARequestStuckBehindAnUnfinishedSequenceLapses) {
   StartRelay();
   StartScript();
   Sync('\x18');  // the program has written ESC [ 3 and waits
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   // The request lapses after about a second; wait for it to be gone.
   Pump(term, 1600);
   Sync('\x16');  // the sequence completes
@@ -231,10 +215,10 @@ TEST_F(RelayTest, ARequestWaitsForTheSequenceToComplete) {
   StartRelay();
   StartScript();
   Sync('\x18');
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   Sync('\x16');  // completed well within the second
   ASSERT_TRUE(WaitForText(term, "POPUP 1")) << ScreenText(term);
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
 }
 
 TEST_F(RelayTest, TerminalRepliesReachTheProgramDuringAPopUp) {
@@ -276,7 +260,7 @@ TEST_F(RelayTest, KeysAfterTheClosingKeyReachTheProgramInOrder) {
     SCOPED_TRACE(c.name);
     std::size_t logged = ReadFileText(log).size();
     PopUp("HAPPY", ++popups);
-    Send(term, c.burst);
+    SendKeys(term, c.burst);
     ASSERT_TRUE(WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); }))
         << FirstDifference(Snapshot(term), before);
     Sync('.');
@@ -292,7 +276,7 @@ TEST_F(RelayTest, TheHotKeyInsideThePopUpIsSwallowed) {
   Sync('a');
   TermSnapshot before = Snapshot(term);
   PopUp("HAPPY", 1);
-  Send(term, std::string(kHotKey) + "x");
+  SendKeys(term, std::string(kHotKey) + "x");
   ASSERT_TRUE(WaitForText(term, "KEYS: 120/45/0")) << ScreenText(term);
   EXPECT_EQ(RowText(term, 10).find("KEYS: 120/45/0 "), RowText(term, 10).find("KEYS:")) << RowText(term, 10);
   PopDownTo(before);
@@ -312,7 +296,7 @@ TEST_F(RelayTest, ThePopDownShowsAHiddenCursor) {
   shown.cursorVisible = true;
   for (const char* cursor : {"CURSOR HIDDEN", "CURSOR SHOWN"}) {
     SCOPED_TRACE(cursor);
-    Send(term, kHotKey);
+    SendKeys(term, kHotKey);
     ASSERT_TRUE(WaitForText(term, cursor)) << ScreenText(term);
     PopDownTo(shown);
   }
@@ -334,34 +318,34 @@ TEST_F(RelayTest, AShellThatCannotBeRunIsNamedAndTheNextOneRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shell);
-    PtyTerminal session;
-    ASSERT_TRUE(StartInPty(session, 25, 80, {bin + "relay_demo"},
-                           {"SHELL=" + c.shell, "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path}));
+    PtyProgram session;
+    ASSERT_TRUE(StartProgram(session, {bin + "relay_demo"}, 25, 80,
+                             {"SHELL=" + c.shell, "PS1=sh$ ", "ENV=", "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path}));
     ASSERT_TRUE(WaitForText(session, "Cannot run " + c.shell + ": " + c.reason + "; trying ")) << ScreenText(session);
-    Send(session, "echo $((6 * 7))\r");
+    SendKeys(session, "echo $((6 * 7))\r");
     ASSERT_TRUE(WaitFor(session, [&] { return ScreenText(session).find("\n42\n") != std::string::npos; }))
         << ScreenText(session);
-    Send(session, "exit 4\r");
+    SendKeys(session, "exit 4\r");
     ASSERT_TRUE(WaitForExit(session));
-    EXPECT_EQ(session.status, 4);
+    EXPECT_EQ(ExitCode(session), 4);
   }
 }
 
 TEST_F(RelayTest, ACommandThatCannotBeRunIsNamedAndEndsTheSession) {
   mkdir(run.c_str(), 0700);
-  ASSERT_TRUE(StartInPty(term, 25, 80, {bin + "relay_demo", "--", "/nonexistent/command"},
-                         {"SHELL=/bin/sh", "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path}));
+  ASSERT_TRUE(StartProgram(term, {bin + "relay_demo", "--", "/nonexistent/command"}, 25, 80,
+                           {"SHELL=/bin/sh", "XDG_RUNTIME_DIR=" + run, "TMPDIR=" + dir.path}));
   ASSERT_TRUE(WaitForExit(term));
-  EXPECT_EQ(term.status, 127);
-  EXPECT_NE(term.program.output.find("Cannot run /nonexistent/command: No such file or directory"), std::string::npos)
+  EXPECT_EQ(ExitCode(term), 127);
+  EXPECT_NE(term.output.find("Cannot run /nonexistent/command: No such file or directory"), std::string::npos)
       << ScreenText(term);
 }
 
 TEST_F(RelayTest, ATerminalTooSmallRingsTheBell) {
   StartRelay(25, 74);
   StartScript();
-  Send(term, kHotKey);
-  ASSERT_TRUE(WaitFor(term, [&] { return term.program.terminal->bells > 0; }));
+  SendKeys(term, kHotKey);
+  ASSERT_TRUE(WaitFor(term, [&] { return term.terminal->bells > 0; }));
   Sync('q');
   EXPECT_EQ(ReadFileText(log), "q");
   EXPECT_EQ(ScreenText(term).find("WORD:"), std::string::npos);
@@ -386,33 +370,33 @@ TEST_F(RelayTest, SecondStartRemoveAndReArm) {
   // Disarmed: the hot key goes to the program (the shell's line shows it).
   Type("clear");
   ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 1) == "sh$"; }));
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "[24;5~")) << ScreenText(term);
-  Send(term, "\x15");  // the shell's line is killed
+  SendKeys(term, "\x15");  // the shell's line is killed
 
   // A later start arms the same relay again, with its own options.
   Type("clear; " + bin + "relay_demo /NC; echo started $?");
   ASSERT_TRUE(WaitForText(term, "started 0")) << ScreenText(term);
   EXPECT_NE(ScreenText(term).find("Use Control - F12 to activate"), std::string::npos);
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "POPUP 1 NO COLOUR")) << ScreenText(term);
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
   Type("exit 7");
   ASSERT_TRUE(WaitForExit(term));
-  EXPECT_EQ(term.status, 7);  // one shell: the re-arm started none of its own
+  EXPECT_EQ(ExitCode(term), 7);  // one shell: the re-arm started none of its own
 }
 
 TEST_F(RelayTest, EndsWithTheShellsStatusAndRestoresTheTerminal) {
   termios before{};
   StartRelay();
-  ASSERT_EQ(tcgetattr(term.program.master, &before), 0);
+  ASSERT_EQ(tcgetattr(term.master, &before), 0);
   EXPECT_FALSE(before.c_lflag & ICANON);  // the relay holds the terminal raw
   Type("exit 3");
   ASSERT_TRUE(WaitForExit(term));
-  EXPECT_EQ(term.status, 3);
+  EXPECT_EQ(ExitCode(term), 3);
   termios after{};
-  ASSERT_EQ(tcgetattr(term.program.master, &after), 0);
+  ASSERT_EQ(tcgetattr(term.master, &after), 0);
   EXPECT_TRUE(after.c_lflag & ICANON);
   EXPECT_TRUE(after.c_lflag & ECHO);
 }
@@ -423,13 +407,13 @@ TEST_P(RelaySignalTest, ASignalRestoresTheTerminal) {
   StartRelay();
   StartScript();
   PopUp("HAPPY", 1);
-  kill(term.program.pid, GetParam());
+  kill(term.pid, GetParam());
   ASSERT_TRUE(WaitForExit(term));
-  EXPECT_EQ(term.status, 128 + GetParam());
+  EXPECT_EQ(ExitCode(term), 128 + GetParam());
   termios after{};
-  ASSERT_EQ(tcgetattr(term.program.master, &after), 0);
+  ASSERT_EQ(tcgetattr(term.master, &after), 0);
   EXPECT_TRUE(after.c_lflag & ICANON);
-  EXPECT_TRUE(term.program.terminal->cursor.visible);
+  EXPECT_TRUE(term.terminal->cursor.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHup, RelaySignalTest, ::testing::Values(SIGTERM, SIGHUP));
@@ -466,23 +450,23 @@ TEST_P(RelayWayOutTest, GivesTheTerminalBack) {
   StartScript();
   TermSnapshot before = Snapshot(term);
   if (way.popup) PopUp("HAPPY", 1);
-  if (way.key) Send(term, std::string(1, way.key));
+  if (way.key) SendKeys(term, std::string(1, way.key));
   if (way.key == 'h') {
     ASSERT_TRUE(WaitForText(term, "HANGING")) << ScreenText(term);
   }
   for (int i = 0; i < way.sent; ++i) {
     // A signal sent again before the first was taken would be the same one.
-    ASSERT_TRUE(WaitFor(term, [&] { return !Pending(term.program.pid, way.signal); }));
-    kill(term.program.pid, way.signal);
+    ASSERT_TRUE(WaitFor(term, [&] { return !Pending(term.pid, way.signal); }));
+    kill(term.pid, way.signal);
   }
   ASSERT_TRUE(WaitForExit(term)) << ScreenText(term);
   Pump(term, 0);
-  EXPECT_EQ(term.status, 128 + way.signal);
-  EXPECT_EQ(WIFSIGNALED(term.program.exitStatus), way.diesOfIt);
-  EXPECT_TRUE(ModeAsAtStart(term.program));
+  EXPECT_EQ(ExitCode(term), 128 + way.signal);
+  EXPECT_EQ(WIFSIGNALED(term.exitStatus), way.diesOfIt);
+  EXPECT_TRUE(ModeAsAtStart(term));
   TermSnapshot after = Snapshot(term);
   EXPECT_TRUE(after.cursorVisible);
-  EXPECT_FALSE(SynchronizedUpdateOpen(term.program));
+  EXPECT_FALSE(SynchronizedUpdateOpen(term));
   // Every cell as before the pop-up, the cursor where the program had it;
   // its shape is the terminal's default again.
   before.cursorShape = after.cursorShape;
@@ -512,18 +496,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RelayTest, EndsOnTermWhileTheTerminalReadsNothing) {
   StartRelay();
   StartScript();
-  Send(term, "\x0f");  // a long burst of output, never read from here on
-  pollfd waiting{term.program.master, POLLIN, 0};
+  SendKeys(term, "\x0f");  // a long burst of output, never read from here on
+  pollfd waiting{term.master, POLLIN, 0};
   ASSERT_GT(poll(&waiting, 1, 15000), 0);
-  kill(term.program.pid, SIGTERM);
+  kill(term.pid, SIGTERM);
   int status = 0;
-  for (int round = 0; round < 1500 && waitpid(term.program.pid, &status, WNOHANG) != term.program.pid; ++round)
+  for (int round = 0; round < 1500 && waitpid(term.pid, &status, WNOHANG) != term.pid; ++round)
     usleep(10000);  // a generous limit, not a timing
   ASSERT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
-  term.program.exited = true;
-  term.program.exitStatus = status;
+  term.exited = true;
+  term.exitStatus = status;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
-  EXPECT_TRUE(ModeAsAtStart(term.program));
+  EXPECT_TRUE(ModeAsAtStart(term));
 }
 
 
@@ -557,7 +541,7 @@ TEST_F(RelayTest, TheSocketFileIsTheUsersAloneAndGoesWithTheRelay) {
   ASSERT_FALSE(path.empty());
   EXPECT_TRUE(S_ISSOCK(ModeOf(path)));
   EXPECT_EQ(ModeOf(path) & 07777, 0600u);
-  EXPECT_EQ(AskControl(path, kFind), "ARMED " + std::to_string(term.program.pid) + " " + std::string(kIdentification));
+  EXPECT_EQ(AskControl(path, kFind), "ARMED " + std::to_string(term.pid) + " " + std::string(kIdentification));
   Type("exit 0");
   ASSERT_TRUE(WaitForExit(term));
   EXPECT_EQ(Entries(run), std::vector<std::string>{});
@@ -582,7 +566,7 @@ TEST_F(RelayTest, ASilentClientHoldsNothingUp) {
   PopUp("HAPPY", 1);
   silent = ConnectControl(path);
   ASSERT_GE(silent, 0);
-  Send(term, "x");
+  SendKeys(term, "x");
   ASSERT_TRUE(WaitForText(term, "KEYS: 120/45/0"));
   EXPECT_TRUE(StillWaiting(silent));
   EXPECT_EQ(AskControl(path, kFind).substr(0, 6), "ARMED ");
@@ -660,9 +644,9 @@ TEST_P(RelayHostileTest, TheRelayRunsUnfindableAndTheStartsStaySane) {
     EXPECT_EQ(ModeOf(empty[i]), modes[i]) << empty[i];                      // nor changed
   }
   // The first relay goes on as before.
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "POPUP 1 COLOUR")) << ScreenText(term);
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
 }
 
 INSTANTIATE_TEST_SUITE_P(Directories, RelayHostileTest, ::testing::ValuesIn(kHostile),
@@ -686,7 +670,7 @@ TEST_F(RelayTest, AnotherUsersListenerOnTheNameIsNeverTrusted) {
 // terminal knows, nothing newer (some log a soft reset as an error).
 TEST_F(RelayTest, StartsWithResetsEveryTerminalKnows) {
   StartRelay();
-  std::string start = term.program.output.substr(0, term.program.output.find("to activate Synorama"));
+  std::string start = term.output.substr(0, term.output.find("to activate Synorama"));
   EXPECT_EQ(start.find("\x1b[!p"), std::string::npos);
   for (std::string_view reset : {"\x1b[0m", "\x1b[r", "\x1b[4l", "\x1b[?6l", "\x1b[?7h", "\x1b[?25h", "\x1b(B"})
     EXPECT_NE(start.find(reset), std::string::npos) << reset.substr(1);
@@ -718,7 +702,7 @@ struct OutputFault {
 class RelayOutputFaultTest : public RelayTest, public ::testing::WithParamInterface<OutputFault> {
  protected:
   void ResizeTo(const Resize& size) {
-    ResizeTerminal(term.program, size.rows, size.columns);
+    ResizeTerminal(term, size.rows, size.columns);
     Pump(term, 50);
   }
 };
@@ -735,16 +719,16 @@ TEST_P(RelayOutputFaultTest, TheSessionLivesOn) {
   // The next prompt first: typed before it, "happy" is echoed ahead of it.
   ASSERT_TRUE(WaitForText(term, "alive42\nsh$")) << ScreenText(term);
   ASSERT_TRUE(Running(term));
-  Send(term, "happy");
+  SendKeys(term, "happy");
   ASSERT_TRUE(WaitForText(term, "sh$ happy")) << ScreenText(term);
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "WORD: HAPPY")) << ScreenText(term);
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("WORD:") == std::string::npos; }));
-  Send(term, "\x15");
+  SendKeys(term, "\x15");
   Type("exit 0");
   ASSERT_TRUE(WaitForExit(term));
-  EXPECT_EQ(term.status, 0);
+  EXPECT_EQ(ExitCode(term), 0);
 }
 
 const OutputFault kOutputFaults[] = {

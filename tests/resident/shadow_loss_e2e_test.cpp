@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "common/running_program.h"
-#include "pty_terminal.h"
+#include "harness/pty_program.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -34,20 +34,19 @@ pid_t CopyOf(pid_t relay) {
 
 class ShadowLossTest : public ::testing::TestWithParam<int> {
  protected:
-  PtyTerminal term;
+  PtyProgram term;
   std::string bin = ProgramDirectory();
 
   void SetUp() override {
-    ASSERT_TRUE(StartInPty(term, 25, 80, {bin + "relay_demo"},
-                           {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent"}));
+    ASSERT_TRUE(StartProgram(term, {bin + "relay_demo"}, 25, 80, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent"}));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   }
-  void Type(const std::string& line) { Send(term, line + "\r"); }
+  void Type(const std::string& line) { SendKeys(term, line + "\r"); }
   void PopUpAndDown(std::string_view word, int number) {
-    Send(term, kHotKey);
+    SendKeys(term, kHotKey);
     ASSERT_TRUE(WaitForText(term, "POPUP " + std::to_string(number))) << ScreenText(term);
     EXPECT_NE(ScreenText(term).find("WORD: " + std::string(word)), std::string::npos) << ScreenText(term);
-    Send(term, "\x1b");
+    SendKeys(term, "\x1b");
     ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("POPUP") == std::string::npos; }));
   }
 };
@@ -56,26 +55,26 @@ TEST_P(ShadowLossTest, TheSessionGoesOnAndThePopUpComesBackWhenTheScreenIsCleare
   Type("echo o''ne");  // the output is told from the echo of the command
   ASSERT_TRUE(WaitForText(term, "\none\nsh$"));
   pid_t copy = -1;
-  ASSERT_TRUE(WaitFor(term, [&] { return (copy = CopyOf(term.program.pid)) > 0; }));
+  ASSERT_TRUE(WaitFor(term, [&] { return (copy = CopyOf(term.pid)) > 0; }));
   ASSERT_EQ(kill(copy, GetParam()), 0);
 
   // The shell still runs and its output still shows.
   Type("echo t''wo");
   ASSERT_TRUE(WaitForText(term, "\ntwo\nsh$")) << ScreenText(term);
-  Send(term, "happy");
+  SendKeys(term, "happy");
   ASSERT_TRUE(WaitForText(term, "sh$ happy")) << ScreenText(term);
   // The copy has not seen the screen: the pop-up comes up without a word.
   PopUpAndDown("", 1);
   EXPECT_TRUE(Running(term));
 
   // Once the program clears the screen, the copy knows it again.
-  Send(term, "\x15");  // kill the typed line
+  SendKeys(term, "\x15");  // kill the typed line
   Type("printf '\\033[H\\033[2J'");
   ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 1) == "sh$"; })) << ScreenText(term);
-  Send(term, "glad");
+  SendKeys(term, "glad");
   ASSERT_TRUE(WaitForText(term, "sh$ glad"));
   PopUpAndDown("GLAD", 2);
-  pid_t fresh = CopyOf(term.program.pid);
+  pid_t fresh = CopyOf(term.pid);
   EXPECT_GT(fresh, 0);
   EXPECT_NE(fresh, copy);
 }

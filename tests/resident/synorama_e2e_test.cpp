@@ -11,7 +11,9 @@
 
 #include "common/running_program.h"
 #include "database/records.h"
-#include "pty_terminal.h"
+#include "common/running_program.h"
+#include "harness/pty_program.h"
+#include "synorama_over_script.h"
 #include "support/run_program.h"
 #include "support/thesaurus_fixture.h"
 
@@ -24,7 +26,7 @@ constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the d
 struct SynoramaOverScript : testing::Test {
   TempDir dir;
   std::string log = dir / "keys.log";
-  PtyTerminal term;
+  PtyProgram term;
   TermSnapshot before;
 
   void SetUp() override {
@@ -33,9 +35,9 @@ struct SynoramaOverScript : testing::Test {
   }
   // Pops up and goes to the state `keys` lead to, shown by `shown`.
   void PopUpInto(const std::string& keys, const std::string& shown) {
-    Send(term, kHotKey);
+    SendKeys(term, kHotKey);
     ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
-    Send(term, keys);
+    SendKeys(term, keys);
     ASSERT_TRUE(WaitForText(term, shown)) << ScreenText(term);
   }
   void WaitScreenBack() {
@@ -45,7 +47,7 @@ struct SynoramaOverScript : testing::Test {
   // The program has received everything sent so far once `key` shows in its log.
   void Sync(char key) {
     std::size_t logged = ReadFileText(log).size();
-    Send(term, std::string(1, key));
+    SendKeys(term, std::string(1, key));
     ASSERT_TRUE(WaitFor(term, [&] {
       std::string text = ReadFileText(log);
       return text.size() > logged && text.back() == key;
@@ -72,7 +74,7 @@ TEST_F(SynoramaOverScript, KeysAfterTheClosingKeyReachTheProgram) {
     SCOPED_TRACE(state.name);
     std::size_t logged = ReadFileText(log).size();
     PopUpInto(state.keys, state.shown);
-    Send(term, state.leave + "X\x1b[Ay");  // one burst
+    SendKeys(term, state.leave + "X\x1b[Ay");  // one burst
     WaitScreenBack();
     Sync('.');
     EXPECT_EQ(ReadFileText(log).substr(logged), "X\x1b[Ay.");
@@ -94,15 +96,15 @@ TEST_F(SynoramaOverScript, TheHotKeyDoesNothingInAnyState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state.name);
     PopUpInto(c.state.keys, c.state.shown);
-    Send(term, std::string(kHotKey) + c.then);
+    SendKeys(term, std::string(kHotKey) + c.then);
     ASSERT_TRUE(WaitForText(term, c.expected)) << ScreenText(term);
     Pump(term, 300);  // time to do what it should not
     EXPECT_NE(ScreenText(term).find(c.expected), std::string::npos) << ScreenText(term);
     if (c.state.leave == "\r") {  // Esc clears the field first; sent apart, ESC CR is Alt+Enter
-      Send(term, "\x1b");
+      SendKeys(term, "\x1b");
       ASSERT_TRUE(WaitForText(term, std::string(15, '_'))) << ScreenText(term);
     }
-    Send(term, c.state.leave);
+    SendKeys(term, c.state.leave);
     WaitScreenBack();
   }
   Sync('.');
@@ -113,11 +115,11 @@ TEST_F(SynoramaOverScript, TheHotKeyDoesNothingInAnyState) {
 TEST(Synorama, NamesAHotKeyConfiguredWithoutItsText) {
   TempDir dir;
   std::string synorama = InstallSynorama(dir, 0x0843);  // Alt + F9
-  PtyTerminal term;
-  ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+  PtyProgram term;
+  ASSERT_TRUE(StartProgram(term, {synorama}, 25, 80, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   EXPECT_NE(ScreenText(term).find("Use Alt - F9 to activate Synorama"), std::string::npos) << ScreenText(term);
-  Send(term, "exit\r");
+  SendKeys(term, "exit\r");
   ASSERT_TRUE(WaitForExit(term));
 }
 
@@ -126,12 +128,12 @@ TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
   std::string synorama = InstallSynorama(dir);
   std::string log = dir / "keys.log";
 
-  PtyTerminal term;
-  ASSERT_TRUE(StartInPty(term, 25, 80, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+  PtyProgram term;
+  ASSERT_TRUE(StartProgram(term, {synorama}, 25, 80, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
   ASSERT_TRUE(WaitForText(term, "Use Control - F12 to activate Synorama")) << ScreenText(term);
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
 
-  Send(term, ProgramDirectory() + "screen_script " + log + "\r");
+  SendKeys(term, ProgramDirectory() + "screen_script " + log + "\r");
   ASSERT_TRUE(WaitFor(term, [&] {
     TermSnapshot s = Snapshot(term);
     return ScreenText(term).find("READY") != std::string::npos && s.cursorRow == 22 && s.cursorColumn == 10;
@@ -139,16 +141,16 @@ TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
   TermSnapshot before = Snapshot(term);
 
   for (int round = 0; round < 2; ++round) {
-    Send(term, kHotKey);
+    SendKeys(term, kHotKey);
     ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
     std::string screen = ScreenText(term);
     EXPECT_NE(screen.find("glad"), std::string::npos) << screen;
     EXPECT_NE(screen.find("joyful"), std::string::npos) << screen;
-    Send(term, "\x1b");
+    SendKeys(term, "\x1b");
     bool same = WaitFor(term, [&] { return FirstDifference(Snapshot(term), before).empty(); });
     EXPECT_TRUE(same) << FirstDifference(Snapshot(term), before) << "\n" << ScreenText(term);
   }
-  Send(term, "q");
+  SendKeys(term, "q");
   ASSERT_TRUE(WaitFor(term, [&] { return ReadFileText(log).find('q') != std::string::npos; }));
   EXPECT_EQ(ReadFileText(log), "q") << "the program never sees the hot key or the pop-up's keys";
 }
@@ -156,20 +158,20 @@ TEST(Synorama, PopsUpOverAProgramAndGivesEveryCellBack) {
 TEST(Synorama, TakesAWordThatRunsPastColumn80OnAWideTerminal) {
   TempDir dir;
   std::string synorama = InstallSynorama(dir);
-  PtyTerminal term;
-  ASSERT_TRUE(StartInPty(term, 30, 120, {synorama}, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
+  PtyProgram term;
+  ASSERT_TRUE(StartProgram(term, {synorama}, 30, 120, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV="}));
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   // "happy" in columns 78-82 of row 3, the cursor on its first "a".
-  Send(term, "clear; printf '\\033[3;78Hhappy\\033[3;79H'; read x\r");
+  SendKeys(term, "clear; printf '\\033[3;78Hhappy\\033[3;79H'; read x\r");
   ASSERT_TRUE(WaitFor(term, [&] {
     TermSnapshot s = Snapshot(term);
     return s.cursorRow == 3 && s.cursorColumn == 79 && RowText(term, 3).find("happy") != std::string::npos;
   })) << ScreenText(term);
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("Synorama v3.0") == std::string::npos; }));
-  Send(term, "\r");
+  SendKeys(term, "\r");
   ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 4) == "sh$"; })) << ScreenText(term);
 }
 
@@ -183,10 +185,10 @@ TEST(Synorama, TheBashStartUpLineGivesEachTerminalOneSession) {
   WriteFileText(home / ".bashrc",
                 "PS1='sh$ '\n"
                 "[ -z \"$SYNORAMA\" ] && [ -t 0 ] && exec synorama\n");
-  PtyTerminal term;
-  ASSERT_TRUE(StartInPty(term, 25, 80, {"/bin/bash", "-i"},
-                         {"HOME=" + home.path, "SHELL=/bin/bash", "PATH=" + dir.path + ":/usr/bin:/bin",
-                          "SYNORAMA=", "ENV=", "HISTFILE=/dev/null"}));
+  PtyProgram term;
+  ASSERT_TRUE(StartProgram(term, {"/bin/bash", "-i"}, 25, 80,
+                           {"HOME=" + home.path, "SHELL=/bin/bash", "PATH=" + dir.path + ":/usr/bin:/bin", "SYNORAMA=",
+                            "ENV=", "HISTFILE=/dev/null"}));
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   Pump(term, 200);  // anything a nested start would print
   std::string screen = ScreenText(term);
@@ -195,15 +197,15 @@ TEST(Synorama, TheBashStartUpLineGivesEachTerminalOneSession) {
   EXPECT_EQ(screen.find(banner), screen.rfind(banner)) << "one banner\n" << screen;
   EXPECT_EQ(screen.find("already in memory"), std::string::npos) << screen;
 
-  Send(term, "happy");
+  SendKeys(term, "happy");
   ASSERT_TRUE(WaitForText(term, "happy"));
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "( 1 of  2)")) << ScreenText(term);
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return ScreenText(term).find("( 1 of  2)") == std::string::npos; }));
 
   // The session's shell can tell where it runs.
-  Send(term, "\x15" "echo \"in=$SYNORAMA=\"\r");  // Ctrl+U first: the line cleared
+  SendKeys(term, "\x15" "echo \"in=$SYNORAMA=\"\r");  // Ctrl+U first: the line cleared
   ASSERT_TRUE(WaitFor(term, [&] {
     std::string text = ScreenText(term);
     std::size_t at = text.find("\nin=");
@@ -211,9 +213,9 @@ TEST(Synorama, TheBashStartUpLineGivesEachTerminalOneSession) {
     return end != std::string::npos && end > at + 4;
   })) << ScreenText(term);
 
-  Send(term, "exit\r");
+  SendKeys(term, "exit\r");
   ASSERT_TRUE(WaitForExit(term)) << ScreenText(term);
-  EXPECT_EQ(term.status, 0);
+  EXPECT_EQ(ExitCode(term), 0);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "database/records.h"
-#include "pty_terminal.h"
+#include "harness/pty_program.h"
+#include "synorama_over_script.h"
 #include "support/run_program.h"
 #include "support/thesaurus_fixture.h"
 
@@ -13,12 +14,12 @@ namespace {
 constexpr std::string_view kHotKey = "\x1b[24;5~";  // Ctrl+F12, armed for the default hot key
 constexpr std::string_view kFirstResult = "( 1 of  2)";
 
-bool WindowShown(PtyTerminal& term) { return ScreenText(term).find("Synorama v3.0") != std::string::npos; }
+bool WindowShown(PtyProgram& term) { return ScreenText(term).find("Synorama v3.0") != std::string::npos; }
 
 // synorama hosting bash at a "sh$ " prompt; readline reads `inputrc`.
 struct SynoramaOverBash : testing::Test {
   TempDir dir, home;
-  PtyTerminal term;
+  PtyProgram term;
 
   // Readline turns bracketed paste on or off as `inputrc` says.
   void ReplaceInEveryCase();  // the table below, one case after the other
@@ -26,22 +27,22 @@ struct SynoramaOverBash : testing::Test {
     std::string synorama = InstallSynorama(dir);
     WriteFileText(home / ".bashrc", "PS1='sh$ '\n");
     WriteFileText(home / "inputrc", std::string(inputrc));
-    ASSERT_TRUE(StartInPty(term, 25, 80, {synorama},
-                           {"HOME=" + home.path, "SHELL=/bin/bash", "INPUTRC=" + (home / "inputrc"), "ENV=",
-                            "HISTFILE=/dev/null", "SYNORAMA="}));
+    ASSERT_TRUE(StartProgram(term, {synorama}, 25, 80,
+                             {"HOME=" + home.path, "SHELL=/bin/bash", "INPUTRC=" + (home / "inputrc"), "ENV=",
+                              "HISTFILE=/dev/null", "SYNORAMA="}));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
     bool paste = inputrc.find(" on") != std::string_view::npos;
-    ASSERT_EQ(term.program.output.find("\x1b[?2004h") != std::string::npos, paste);
+    ASSERT_EQ(term.output.find("\x1b[?2004h") != std::string::npos, paste);
   }
   // Types `line` after the prompt on a cleared screen and moves the cursor
   // `left` columns back; the cursor then stands on column `column`.
   void TypeLine(const std::string& line, int left) {
-    Send(term, "\x0c");  // Ctrl+L: the prompt alone on row 1
+    SendKeys(term, "\x0c");  // Ctrl+L: the prompt alone on row 1
     ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 1) == "sh$" && RowText(term, 2).empty(); }))
         << ScreenText(term);
     std::string keys = line;
     for (int i = 0; i < left; ++i) keys += "\x1b[D";
-    Send(term, keys);
+    SendKeys(term, keys);
     const int column = 5 + static_cast<int>(line.size()) - left;
     ASSERT_TRUE(WaitFor(term, [&] {
       TermSnapshot s = Snapshot(term);
@@ -52,7 +53,7 @@ struct SynoramaOverBash : testing::Test {
   void ExpectLine(const std::string& shown, const std::string& printed) {
     ASSERT_TRUE(WaitFor(term, [&] { return !WindowShown(term) && RowText(term, 1) == "sh$ " + shown; }))
         << ScreenText(term);
-    Send(term, "\r");
+    SendKeys(term, "\r");
     ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 2) == printed; })) << ScreenText(term);
   }
 };
@@ -79,9 +80,9 @@ void SynoramaOverBash::ReplaceInEveryCase() {
   for (const BashCase& c : kBashCases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(TypeLine(c.line, c.left));
-    Send(term, kHotKey);
+    SendKeys(term, kHotKey);
     ASSERT_TRUE(WaitForText(term, kFirstResult)) << ScreenText(term);
-    Send(term, c.keys);
+    SendKeys(term, c.keys);
     ASSERT_NO_FATAL_FAILURE(ExpectLine(c.shown, c.printed));
   }
 }
@@ -100,9 +101,9 @@ TEST_F(SynoramaOverBash, ReplacesTheWordWithoutBracketedPaste) {
 TEST_F(SynoramaOverBash, KeysAfterRComeAfterTheReplacement) {
   ASSERT_NO_FATAL_FAILURE(Start("set enable-bracketed-paste on\n"));
   ASSERT_NO_FATAL_FAILURE(TypeLine("echo I am happy", 0));
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, kFirstResult)) << ScreenText(term);
-  Send(term, "r!\r");
+  SendKeys(term, "r!\r");
   ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 2) == "I am glad!"; })) << ScreenText(term);
 }
 
@@ -110,11 +111,11 @@ TEST_F(SynoramaOverBash, KeysAfterRComeAfterTheReplacement) {
 TEST_F(SynoramaOverBash, OpenedOnNoWordRInserts) {
   ASSERT_NO_FATAL_FAILURE(Start("set enable-bracketed-paste on\n"));
   ASSERT_NO_FATAL_FAILURE(TypeLine("echo I am  days", 5));
-  Send(term, kHotKey);
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, "Enter Word to Search For:")) << ScreenText(term);
-  Send(term, "happy\r");
+  SendKeys(term, "happy\r");
   ASSERT_TRUE(WaitForText(term, kFirstResult)) << ScreenText(term);
-  Send(term, "r");
+  SendKeys(term, "r");
   ASSERT_NO_FATAL_FAILURE(ExpectLine("echo I am glad days", "I am glad days"));
 }
 
@@ -123,7 +124,7 @@ TEST_F(SynoramaOverBash, OpenedOnNoWordRInserts) {
 struct SynoramaOverLogger : testing::Test {
   TempDir dir;
   std::string log = dir / "keys.log";
-  PtyTerminal term;
+  PtyProgram term;
 
   void SetUp() override {
     ASSERT_TRUE(StartSynoramaOverScript(term, dir, log)) << ScreenText(term);
@@ -131,18 +132,18 @@ struct SynoramaOverLogger : testing::Test {
   // Keys for the program itself; they are in its log once it returns.
   void Tell(const std::string& keys) {
     std::size_t logged = ReadFileText(log).size();
-    Send(term, keys);
+    SendKeys(term, keys);
     ASSERT_TRUE(WaitFor(term, [&] { return ReadFileText(log).size() >= logged + keys.size(); }));
   }
   // What the program receives from the pop-up and the keys in `keys`,
   // with "." sent after the window is gone as the end.
   std::string Received(const std::string& keys) {
     std::size_t logged = ReadFileText(log).size();
-    Send(term, kHotKey);
+    SendKeys(term, kHotKey);
     if (!WaitForText(term, kFirstResult)) return "no pop-up:\n" + ScreenText(term);
-    Send(term, keys);
+    SendKeys(term, keys);
     if (!WaitFor(term, [&] { return !WindowShown(term); })) return "the window stays:\n" + ScreenText(term);
-    Send(term, ".");
+    SendKeys(term, ".");
     WaitFor(term, [&] {
       std::string text = ReadFileText(log);
       return text.size() > logged && text.back() == '.';
@@ -183,15 +184,15 @@ TEST_F(SynoramaOverLogger, TheExactBytesInEachMode) {
 
 // C copies the marked synonym, case matched, and the window stays.
 TEST_F(SynoramaOverLogger, CopyWritesOsc52AndStays) {
-  std::size_t written = term.program.output.size();
-  Send(term, kHotKey);
+  std::size_t written = term.output.size();
+  SendKeys(term, kHotKey);
   ASSERT_TRUE(WaitForText(term, kFirstResult)) << ScreenText(term);
-  Send(term, "c\x1b[BC");
+  SendKeys(term, "c\x1b[BC");
   ASSERT_TRUE(WaitForText(term, "( 2 of  2)")) << ScreenText(term);
   const std::string glad = "\x1b]52;c;Z2xhZA==\x1b\\", joyful = "\x1b]52;c;am95ZnVs\x1b\\";
   // The second copy comes after the move that shows "2 of 2".
-  ASSERT_TRUE(WaitFor(term, [&] { return term.program.output.find(joyful, written) != std::string::npos; }));
-  std::string output = term.program.output.substr(written);
+  ASSERT_TRUE(WaitFor(term, [&] { return term.output.find(joyful, written) != std::string::npos; }));
+  std::string output = term.output.substr(written);
   std::size_t first = output.find(glad), second = output.find(joyful);
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
@@ -199,9 +200,9 @@ TEST_F(SynoramaOverLogger, CopyWritesOsc52AndStays) {
   EXPECT_EQ(output.find("\x1b]52"), first) << "nothing else goes to the clipboard";
   EXPECT_EQ(output.find("\x1b]52", first + 1), second);
   std::size_t logged = ReadFileText(log).size();
-  Send(term, "\x1b");
+  SendKeys(term, "\x1b");
   ASSERT_TRUE(WaitFor(term, [&] { return !WindowShown(term); }));
-  Send(term, ".");
+  SendKeys(term, ".");
   ASSERT_TRUE(WaitFor(term, [&] { return ReadFileText(log).size() > logged; }));
   EXPECT_EQ(ReadFileText(log).substr(logged), ".") << "a copy types nothing";
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/harness.h"
+#include "harness/virtual_terminal.h"
 #include "harness/screen_demo.h"
 #include "screen/code_page.h"
 

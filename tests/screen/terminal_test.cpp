@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/running_program.h"
-#include "harness/harness.h"
+#include "harness/pty_program.h"
 #include "harness/screen_demo.h"
 #include "screen/keyboard.h"
 #include "screen/scripted_console.h"
@@ -59,7 +59,7 @@ class DemoOnPty : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(StartProgram(program, {ProgramDirectory() + "screen_demo"}));
-    ASSERT_TRUE(WaitSettled(program));
+    ASSERT_TRUE(WaitForQuiet(program));
   }
   PtyProgram program;
 };
@@ -73,7 +73,7 @@ TEST_F(DemoOnPty, TheTerminalShowsWhatTheGridHolds) {
   std::string typed;
   for (const char* keys : steps) {
     SendKeys(program, keys);
-    ASSERT_TRUE(WaitSettled(program));
+    ASSERT_TRUE(WaitForQuiet(program));
     typed += keys;
     EXPECT_TRUE(ShowsFrame(program, DemoFrameAfter(typed))) << "after " << typed;
   }
@@ -89,7 +89,7 @@ TEST_F(DemoOnPty, AScenarioReadsLikeATable) {
 
 TEST_F(DemoOnPty, EscEndsAndGivesTheTerminalBack) {
   SendKeys(program, "\x1b");
-  ASSERT_TRUE(WaitExit(program));
+  ASSERT_TRUE(WaitForExit(program));
   EXPECT_TRUE(WIFEXITED(program.exitStatus) && WEXITSTATUS(program.exitStatus) == 0);
   EXPECT_FALSE(program.terminal->alternateScreen);
   EXPECT_TRUE(program.terminal->cursor.visible);
@@ -100,12 +100,12 @@ TEST_F(DemoOnPty, EndOfInputReadsAsEsc) {
   // A hang-up: the program's terminal goes away and every read fails.
   close(program.master);
   program.master = -1;
-  ASSERT_TRUE(WaitExit(program));
+  ASSERT_TRUE(WaitForExit(program));
 }
 
 TEST_F(DemoOnPty, SignalsGiveTheTerminalBack) {
   kill(program.pid, SIGTERM);
-  ASSERT_TRUE(WaitExit(program));
+  ASSERT_TRUE(WaitForExit(program));
   EXPECT_TRUE(WIFSIGNALED(program.exitStatus) && WTERMSIG(program.exitStatus) == SIGTERM);
   EXPECT_FALSE(program.terminal->alternateScreen);
   EXPECT_TRUE(Cooked(program));
@@ -115,9 +115,9 @@ TEST(DemoSignals, EveryEndingSignalAndACrash) {
   for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
     PtyProgram program;
     ASSERT_TRUE(StartProgram(program, {ProgramDirectory() + "screen_demo"}));
-    ASSERT_TRUE(WaitSettled(program));
+    ASSERT_TRUE(WaitForQuiet(program));
     kill(program.pid, signal);
-    ASSERT_TRUE(WaitExit(program)) << signal;
+    ASSERT_TRUE(WaitForExit(program)) << signal;
     EXPECT_TRUE(WIFSIGNALED(program.exitStatus) && WTERMSIG(program.exitStatus) == signal) << signal;
     EXPECT_FALSE(program.terminal->alternateScreen) << signal;
     EXPECT_TRUE(Cooked(program)) << signal;
@@ -126,10 +126,10 @@ TEST(DemoSignals, EveryEndingSignalAndACrash) {
 
 TEST_F(DemoOnPty, StopAndContinueRepaint) {
   SendKeys(program, "abc");
-  ASSERT_TRUE(WaitSettled(program));
+  ASSERT_TRUE(WaitForQuiet(program));
   std::size_t before = program.output.size();
   kill(program.pid, SIGTSTP);
-  ASSERT_TRUE(WaitSettled(program));
+  ASSERT_TRUE(WaitForQuiet(program));
   kill(program.pid, SIGCONT);
   // A resumed program runs when the scheduler gets to it, which a quiet
   // moment does not show: wait for it to take the terminal again.
@@ -137,8 +137,8 @@ TEST_F(DemoOnPty, StopAndContinueRepaint) {
     std::size_t left = program.output.find("\x1b[?1049l", before);
     return left != std::string::npos && program.output.find("\x1b[?1049h", left) != std::string::npos;
   };
-  for (int round = 0; round < 200 && !retaken(); ++round) WaitSettled(program, std::chrono::milliseconds(100));
-  ASSERT_TRUE(WaitSettled(program));
+  for (int round = 0; round < 200 && !retaken(); ++round) WaitForQuiet(program, 100);
+  ASSERT_TRUE(WaitForQuiet(program));
   // It gave the terminal back (left the alternate screen) and took it again.
   std::string after = program.output.substr(before);
   EXPECT_NE(after.find("\x1b[?1049l"), std::string::npos);
@@ -146,15 +146,15 @@ TEST_F(DemoOnPty, StopAndContinueRepaint) {
   EXPECT_FALSE(Cooked(program));
   EXPECT_TRUE(ShowsFrame(program, DemoFrameAfter("abc")));
   SendKeys(program, "d");
-  ASSERT_TRUE(WaitSettled(program));
+  ASSERT_TRUE(WaitForQuiet(program));
   EXPECT_TRUE(ShowsFrame(program, DemoFrameAfter("abcd")));
 }
 
 TEST_F(DemoOnPty, ResizeIsNoticedAndRepainted) {
   ResizeTerminal(program, 30, 100);
-  ASSERT_TRUE(WaitSettled(program));
+  ASSERT_TRUE(WaitForQuiet(program));
   SendKeys(program, "x");
-  ASSERT_TRUE(WaitSettled(program));
+  ASSERT_TRUE(WaitForQuiet(program));
   EXPECT_TRUE(ShowsFrame(program, DemoFrameAfter("x")));
 }
 
