@@ -48,7 +48,10 @@ bool EnterSandbox() {
   };
   bool ok = allowIf(SCMP_SYS(read), Argument(0, SCMP_CMP_EQ, kChannel)) &&
             allowIf(SCMP_SYS(write), Argument(0, SCMP_CMP_EQ, kChannel));
-  if (kSanitized) ok = ok && allowIf(SCMP_SYS(write), Argument(0, SCMP_CMP_EQ, 2));
+  // The runtime also reads the signal stack before each call that does not return.
+  if (kSanitized)
+    ok = ok && allowIf(SCMP_SYS(write), Argument(0, SCMP_CMP_EQ, 2)) &&
+         allowIf(SCMP_SYS(sigaltstack), Argument(0, SCMP_CMP_EQ, 0));
   // Memory, but never executable memory.
   ok = ok && allowIf(SCMP_SYS(mmap), Argument(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) &&
        allowIf(SCMP_SYS(mprotect), Argument(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
