@@ -129,11 +129,13 @@ struct SynoramaOverLogger : testing::Test {
   void SetUp() override {
     ASSERT_TRUE(StartSynoramaOverScript(term, dir, log)) << ScreenText(term);
   }
-  // Keys for the program itself; they are in its log once it returns.
+  // Keys for the program itself; they are in its log once it returns, and
+  // what it draws for them has passed the relay once all is quiet.
   void Tell(const std::string& keys) {
     std::size_t logged = ReadFileText(log).size();
     SendKeys(term, keys);
     ASSERT_TRUE(WaitFor(term, [&] { return ReadFileText(log).size() >= logged + keys.size(); }));
+    ASSERT_TRUE(WaitForQuiet(term));
   }
   // What the program receives from the pop-up and the keys in `keys`,
   // with "." sent after the window is gone as the end.
