@@ -1,8 +1,8 @@
 # Precompiled headers. Nearly every file starts with the same few standard
-# headers, and every test with GoogleTest: parsing those once instead of in
-# each file saves about a third of a build. Two shared headers serve all
+# headers, and every test with GoogleTest, which alone takes a second to
+# parse: parsed once instead of in each file. Two shared headers serve all
 # targets: standard_headers for the programs, test_headers (the same plus
-# GoogleTest and GoogleMock) for the test executables.
+# GoogleTest and GoogleMock) for the tests and the libraries they share.
 #
 # Only headers almost every file includes belong here: each one added is
 # parsed into every file, and a file that forgets an #include of its own
