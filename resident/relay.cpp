@@ -8,13 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "resident/cursor_style.h"
 #include "resident/resident_socket.h"
 #include "resident/shell_exec.h"
-#include "screen/escape_tokenizer.h"
 #include "screen/exit_guard.h"
 #include "screen/write_all.h"
 
@@ -187,17 +185,9 @@ void WriteProgramOutput(Relay& relay, std::string_view bytes) {
 // complete unit, the rest held for the next read.
 void RelayOutput(Relay& relay, const char* bytes, std::size_t length) {
   if (relay.output.held.empty()) {  // nothing held back: walk the bytes where they are
-    // Whole units go to the terminal before the walk, which then runs while
-    // the terminal reads; the bridge must see them walked first.
-    std::size_t early = 0;
-    if (!relay.terminal.keyEvents.active && !InUnit(relay.output.tracker.tokenizer)) {
-      early = OpenUnitStart(bytes, length);
-      WriteTerminal(relay, std::string_view(bytes, early));
-    }
     std::size_t ready = TrackOutput(relay.output.tracker, bytes, 0, length, ShadowLinkSink(relay.output.shadow));
     NoteProgramReports(relay);
-    ready = std::max(ready, early);  // what has gone can be held no more
-    WriteProgramOutput(relay, std::string_view(bytes + early, ready - early));
+    WriteProgramOutput(relay, std::string_view(bytes, ready));
     relay.output.held.assign(bytes + ready, length - ready);
     return;
   }

@@ -1,7 +1,5 @@
 #include "screen/escape_tokenizer.h"
 
-#include <string.h>
-
 #include "screen/utf8.h"
 
 namespace {
@@ -168,22 +166,4 @@ std::size_t SkipCsiBody(const char* bytes, std::size_t at, std::size_t length) {
 std::size_t SkipStringBody(const char* bytes, std::size_t at, std::size_t length) {
   while (at < length && bytes[at] != kEsc && bytes[at] != kBel && bytes[at] != kCan && bytes[at] != kSub) ++at;
   return at;
-}
-
-std::size_t OpenUnitStart(const char* bytes, std::size_t length) {
-  // An ESC ends whatever is open before it, so only a unit it begins can
-  // be open at the end; without one, only a character cut short.
-  const void* escape = memrchr(bytes, kEsc, length);
-  std::size_t at = escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - bytes)
-                          : (length > 4 ? length - 4 : 0);
-  while (!escape && at > 0 && (static_cast<std::uint8_t>(bytes[at]) & 0xC0) == 0x80) --at;
-  EscapeTokenizer tokenizer;
-  std::size_t start = length;
-  for (std::size_t i = at; i < length; ++i) {
-    if (!InUnit(tokenizer)) start = i;
-    TokenStep step = StepToken(tokenizer, static_cast<std::uint8_t>(bytes[i]), TokenDialect::kOutput);
-    if (step == TokenStep::kBreak) --i;  // this byte starts afresh
-    if (step == TokenStep::kRestart) start = i - 1, --i;  // the string's ESC begins the next unit
-  }
-  return InUnit(tokenizer) ? start : length;
 }

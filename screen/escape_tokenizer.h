@@ -62,8 +62,3 @@ bool OpensString(std::uint8_t afterEscape);
 // of CSI parameter and intermediate bytes from `at`, and of a string's body.
 std::size_t SkipCsiBody(const char* bytes, std::size_t at, std::size_t length);
 std::size_t SkipStringBody(const char* bytes, std::size_t at, std::size_t length);
-
-// Output that began between units: where a unit still open at its end
-// begins, or `length` when every unit in it is whole. What comes before
-// may go to a terminal before it is walked.
-std::size_t OpenUnitStart(const char* bytes, std::size_t length);

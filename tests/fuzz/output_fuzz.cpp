@@ -4,7 +4,7 @@
 // watch for screen clears), is carried out by the copy's own frame handler,
 // and comes back as a snapshot that the relay checks and paints from. No
 // crash, hang or read outside a buffer anywhere, the cursor always on the
-// screen; what the relay may write before the walk is never held by it.
+// screen.
 //
 // Input layout: one byte giving the length of a script, the script, then
 // the output. Each script byte is a read of 1 to 64 bytes of output (below
@@ -21,7 +21,6 @@
 #include "resident/shadow_child.h"
 #include "resident/shadow_process.h"
 #include "resident/shadow_screen.h"
-#include "screen/escape_tokenizer.h"
 
 namespace {
 
@@ -69,12 +68,10 @@ std::string Deliver(Session& s) {
 
 void Read(Session& s, std::string_view bytes) {
   std::size_t from = s.held.size();
-  // What the relay writes before the walk must be what the walk lets go.
-  std::size_t early = from == 0 && !InUnit(s.tracker.tokenizer) ? OpenUnitStart(bytes.data(), bytes.size()) : 0;
   s.held.append(bytes);
   std::size_t ready = TrackOutput(s.tracker, s.held.data(), from, s.held.size(), OutputSink{&s, SinkPlain, SinkVerbatim});
   Deliver(s);
-  if (ready > s.held.size() || ready < early) std::abort();
+  if (ready > s.held.size()) std::abort();
   s.sent.append(s.held, 0, ready);
   s.held.erase(0, ready);
 }

@@ -59,31 +59,4 @@ TEST(EscapeTokenizer, KeysAndOutputAreCutEachInTheirDialect) {
   }
 }
 
-// Where output may be cut for the terminal before it is walked: the start
-// of a unit still open at the end, as the walk itself would find it.
-TEST(EscapeTokenizer, TheOpenUnitAtTheEnd) {
-  struct {
-    const char* name;
-    std::string_view bytes;
-    std::size_t open;  // npos: every unit whole
-  } cases[] = {
-      {"text", "plain text\r\n", std::string_view::npos},
-      {"a whole colour change last", "a\x1b[31mred\x1b[m", std::string_view::npos},
-      {"a sequence cut short", "abc\x1b[3", 3},
-      {"a lone ESC", "abc\x1b", 3},
-      {"a character cut short", "caf\xc3", 3},
-      {"a character cut short after a sequence", "\x1b[1mcaf\xc3", 7},
-      {"a box line cut short", "x\xe2\x94\x80\xe2\x94", 4},
-      {"a string still open", "t\x1b]0;title", 1},
-      {"a string ended by a sequence cut short", "\x1b]0;t\x1b[1", 5},
-      {"a string with ST", "\x1b]0;t\x1b\\x", std::string_view::npos},
-      {"an open sequence before a whole one", "\x1b[1\x1b[m", std::string_view::npos},
-      {"a stray continuation byte", "ab\x80", std::string_view::npos},
-  };
-  for (const auto& c : cases) {
-    std::size_t open = c.open == std::string_view::npos ? c.bytes.size() : c.open;
-    EXPECT_EQ(OpenUnitStart(c.bytes.data(), c.bytes.size()), open) << c.name;
-  }
-}
-
 }  // namespace
