@@ -1,5 +1,9 @@
 #include "resident/output_tracker.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -156,10 +160,26 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   return table;
 }();
 
-// The end of a run of plain bytes from `at`, eight bytes at a time: the
-// first byte in a word that is a control or not ASCII is found at once, and
-// the run goes on past it when it is plain (a CR or LF).
+// The end of a run of plain bytes from `at`, sixteen bytes at a time where
+// the machine has vectors of them: each byte is told plain or not at once.
 std::size_t SkipPlainBytes(const char* buffer, std::size_t at, std::size_t length) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F);
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), bs = _mm_set1_epi8('\b'),
+                tab = _mm_set1_epi8('\t'), bel = _mm_set1_epi8(0x07);
+  while (length - at >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+    // Below a space as signed bytes: the controls, and every byte from 0x80.
+    __m128i low = _mm_cmplt_epi8(v, space);
+    __m128i kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bs), _mm_cmpeq_epi8(v, tab)),
+                                             _mm_cmpeq_epi8(v, bel)));
+    __m128i special = _mm_or_si128(_mm_andnot_si128(kept, low), _mm_cmpeq_epi8(v, del));
+    int mask = _mm_movemask_epi8(special);
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    at += 16;
+  }
+#else
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   while (length - at >= 8) {
     std::uint64_t word;
@@ -174,6 +194,7 @@ std::size_t SkipPlainBytes(const char* buffer, std::size_t at, std::size_t lengt
     if (!kPlainByte[static_cast<unsigned char>(buffer[at])]) return at;
     ++at;
   }
+#endif
   while (at < length && kPlainByte[static_cast<unsigned char>(buffer[at])]) ++at;
   return at;
 }
