@@ -33,19 +33,26 @@ while size < 50 * 1024 * 1024:
 open(sys.argv[1], "w").write("".join(out))
 PY
 
-best() { # best of five runs of a throughput probe
-  b=""
-  for i in 1 2 3 4 5; do
-    t=$("$@")
-    b=$(python3 -c "print(min(float(x) for x in '$b $t'.split()))")
-  done
-  echo "$b"
-}
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 
-script_time=$(best "$probe" throughput 25 80 -- script -q -c "cat $work/mixed.txt" /dev/null)
-relay_time=$(best "$probe" throughput 25 80 -- "$relay" -- cat "$work/mixed.txt")
-tmux_time=$(best "$probe" throughput 25 80 -- tmux -S "$work/tmux" -f /dev/null new-session -x 80 -y 25 "cat $work/mixed.txt")
+# Throughput: the three run in turn, eleven rounds, so a change in the
+# machine's load falls on all of them; the best and the median of each.
+rounds=11
+: > "$work/times"
+for i in $(seq 1 $rounds); do
+  s=$("$probe" throughput 25 80 -- script -q -c "cat $work/mixed.txt" /dev/null)
+  r=$("$probe" throughput 25 80 -- "$relay" -- cat "$work/mixed.txt")
+  t=$("$probe" throughput 25 80 -- tmux -S "$work/tmux" -f /dev/null new-session -x 80 -y 25 "cat $work/mixed.txt")
+  echo "$s $r $t" >> "$work/times"
+done
+stat() { # column, best|median
+  python3 -c "
+import statistics, sys
+v = [float(l.split()[$1]) for l in open('$work/times')]
+print('%.3f' % (min(v) if '$2' == 'best' else statistics.median(v)))"
+}
+script_time=$(stat 0 best); relay_time=$(stat 1 best); tmux_time=$(stat 2 best)
+script_median=$(stat 0 median); relay_median=$(stat 1 median); tmux_median=$(stat 2 median)
 
 direct_key=$("$probe" latency 25 80 400 -- "$echo_program")
 relay_key=$("$probe" latency 25 80 400 -- "$relay" -- "$echo_program")
@@ -60,10 +67,10 @@ tmux_rss_small=$("$probe" rss 25 80 "$work/tmux" -- tmux -S "$work/tmux" -f /dev
 tmux -S "$work/tmux" kill-server 2>/dev/null || true
 tmux_rss_large=$("$probe" rss 50 200 "$work/tmux" -- tmux -S "$work/tmux" -f /dev/null new-session -x 200 -y 50 "$echo_program")
 
-echo "Throughput, cat of 50 MB (best of 5):"
-echo "  script -q -c      ${script_time} s"
-echo "  relay             ${relay_time} s   ($(ratio "$relay_time" "$script_time") x script, target <= 1.2)"
-echo "  tmux              ${tmux_time} s   (relay is $(ratio "$relay_time" "$tmux_time") x tmux, target < 1)"
+echo "Throughput, cat of 50 MB ($rounds rounds in turn; best, then median):"
+echo "  script -q -c      ${script_time} s   ${script_median} s"
+echo "  relay             ${relay_time} s   ${relay_median} s   ($(ratio "$relay_time" "$script_time") x script at best, $(ratio "$relay_median" "$script_median") x at the median; target <= 1.2)"
+echo "  tmux              ${tmux_time} s   ${tmux_median} s   (relay is $(ratio "$relay_time" "$tmux_time") x tmux at best, $(ratio "$relay_median" "$tmux_median") x at the median; target < 1)"
 echo "Latency of one typed key (median of 400):"
 echo "  direct            ${direct_key} us"
 echo "  through the relay ${relay_key} us   (added $(python3 -c "print('%.1f' % ($relay_key - $direct_key))") us, target < 1000)"
