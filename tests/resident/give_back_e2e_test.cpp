@@ -54,8 +54,9 @@ class GiveBackTest : public ::testing::TestWithParam<GiveBackCase> {
 
 TEST_P(GiveBackTest, TheProgramGoesOnAsIfNothingHadHappened) {
   const GiveBackCase& c = GetParam();
-  ASSERT_TRUE(StartProgram(term, {ProgramDirectory() + "relay_demo"}, 25, 80,
-                           {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
+  ASSERT_TRUE(
+      StartProgram(term, {ProgramDirectory() + "relay_demo"}, 25, 80,
+                   {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   SendKeys(term, c.draw + "\r");
   ASSERT_TRUE(WaitForText(term, c.drawn)) << ScreenText(term);
@@ -102,8 +103,9 @@ TEST(Resize, ThePopUpBeforeAndDuringAResize) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     PtyProgram term;
-    ASSERT_TRUE(StartProgram(term, {ProgramDirectory() + "relay_demo"}, 25, 100,
-                             {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
+    ASSERT_TRUE(StartProgram(
+        term, {ProgramDirectory() + "relay_demo"}, 25, 100,
+        {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
     SendKeys(term, "clear\r");  // the banner's frame would pass for the window's
     ASSERT_TRUE(WaitFor(term, [&] { return RowText(term, 1) == "sh$"; })) << ScreenText(term);
@@ -150,8 +152,9 @@ std::string Visible(std::string_view bytes) {
 TEST(CursorStyle, ThePopDownGivesBackTheTerminalsOwnStyle) {
   TempDir dir;
   PtyProgram term;
-  ASSERT_TRUE(StartProgram(term, {ProgramDirectory() + "relay_demo"}, 25, 80,
-                           {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
+  ASSERT_TRUE(
+      StartProgram(term, {ProgramDirectory() + "relay_demo"}, 25, 80,
+                   {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent", "XDG_RUNTIME_DIR=" + dir.path}));
   Feed(*term.terminal, "\x1b[2 q");  // before the relay's question reaches it
   ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   SendKeys(term, kHotKey);

@@ -38,7 +38,8 @@ class ShadowLossTest : public ::testing::TestWithParam<int> {
   std::string bin = ProgramDirectory();
 
   void SetUp() override {
-    ASSERT_TRUE(StartProgram(term, {bin + "relay_demo"}, 25, 80, {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent"}));
+    ASSERT_TRUE(StartProgram(term, {bin + "relay_demo"}, 25, 80,
+                             {"SHELL=/bin/sh", "PS1=sh$ ", "ENV=", "XDG_DATA_HOME=/nonexistent"}));
     ASSERT_TRUE(WaitForText(term, "sh$")) << ScreenText(term);
   }
   void Type(const std::string& line) { SendKeys(term, line + "\r"); }
